@@ -1,0 +1,4 @@
+#include "app/cli.h"
+namespace wispwood {
+int runMain(int, char**) { return 0; }
+}

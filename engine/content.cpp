@@ -1,0 +1,593 @@
+#include "engine/content.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "engine/asset.h"
+#include "engine/files.h"
+#include "engine/gameobject.h"
+#include "engine/log.h"
+#include "engine/reflect.h"
+#include "engine/scene.h"
+#include "engine/settings.h"
+
+namespace engine {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// How a reader turns a JSON reference into an object, and a writer an object into JSON.
+using RefDecoder = std::function<Object*(const json& j, const RefSlot& slot, std::string& error)>;
+using RefEncoder = std::function<json(Object* o, const RefSlot& slot)>;
+
+bool isNumber(const json& j) { return j.is_number(); }
+
+class JsonReader final : public Visitor {
+public:
+    JsonReader(std::string file, RefDecoder decode) : file_(std::move(file)), decode_(std::move(decode)) {}
+
+    void begin(const json& j, const std::string& path) { stack_.push_back({&j, path, false, 0, {}}); }
+    void end() {
+        checkUnknown(stack_.back());
+        stack_.pop_back();
+    }
+
+    void value(const char* n, bool& v) override {
+        read(n, v, [](const json& j, bool& out) { if (!j.is_boolean()) return false; out = j.get<bool>(); return true; }, "a boolean");
+    }
+    void value(const char* n, int& v) override {
+        read(n, v, [](const json& j, int& out) {
+            if (j.is_number_integer()) { out = j.get<int>(); return true; }
+            if (j.is_number_float() && j.get<double>() == double(int(j.get<double>()))) { out = int(j.get<double>()); return true; }
+            return false;
+        }, "a whole number");
+    }
+    void value(const char* n, float& v) override {
+        read(n, v, [](const json& j, float& out) { if (!isNumber(j)) return false; out = j.get<float>(); return true; }, "a number");
+    }
+    void value(const char* n, double& v) override {
+        read(n, v, [](const json& j, double& out) { if (!isNumber(j)) return false; out = j.get<double>(); return true; }, "a number");
+    }
+    void value(const char* n, std::string& v) override {
+        read(n, v, [](const json& j, std::string& out) { if (!j.is_string()) return false; out = j.get<std::string>(); return true; }, "a text");
+    }
+    void value(const char* n, Color& v) override { read(n, v, readColor, "a colour ([r, g, b, a] or \"#rrggbb\")"); }
+    void value(const char* n, Vec2& v) override {
+        read(n, v, [](const json& j, Vec2& out) {
+            if (!j.is_array() || j.size() != 2 || !isNumber(j[0]) || !isNumber(j[1])) return false;
+            out = {j[0].get<float>(), j[1].get<float>()};
+            return true;
+        }, "[x, y]");
+    }
+    void value(const char* n, Vec3& v) override {
+        read(n, v, [](const json& j, Vec3& out) {
+            if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
+            for (auto& e : j) if (!isNumber(e)) return false;
+            out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.f};
+            return true;
+        }, "[x, y, z]");
+    }
+    void value(const char* n, Curve& v) override {
+        read(n, v, [](const json& j, Curve& out) {
+            const json* keys = &j;
+            if (j.is_object() && j.contains("keys")) keys = &j["keys"];
+            if (!keys->is_array()) return false;
+            Curve c;
+            for (auto& k : *keys) {
+                if (!k.is_array() || k.size() < 2 || k.size() > 4) return false;
+                for (auto& e : k) if (!isNumber(e)) return false;
+                CurveKey key{k[0].get<float>(), k[1].get<float>(), k.size() > 2 ? k[2].get<float>() : 0.f,
+                             k.size() > 3 ? k[3].get<float>() : 0.f};
+                c.keys.push_back(key);
+            }
+            std::sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+            out = std::move(c);
+            return true;
+        }, "a list of curve keys [time, value, inTangent, outTangent]");
+    }
+    void enumValue(const char* n, int& v, const EnumNames& names) override {
+        std::string path;
+        const json* j = take(n, path);
+        if (!j) return;
+        if (j->is_string()) {
+            for (auto& [name, val] : names)
+                if (name == j->get<std::string>()) { v = val; return; }
+            bad(path, "unknown value '" + j->get<std::string>() + "'");
+        } else if (j->is_number_integer()) {
+            v = j->get<int>();
+        } else {
+            bad(path, "expected an enumeration name");
+        }
+    }
+    void reference(const char* n, const RefSlot& slot) override {
+        std::string path;
+        const json* j = take(n, path);
+        if (!j) return;
+        if (j->is_null()) { slot.set(nullptr); return; }
+        std::string err;
+        Object* o = decode_(*j, slot, err);
+        if (!o) { bad(path, err.empty() ? "reference not found" : err); return; }
+        if (!slot.set(o)) bad(path, "refers to " + o->type().fullName + ", expected " + (slot.required ? slot.required->fullName : "a scene object"));
+    }
+    bool beginRecord(const char* n) override {
+        std::string path;
+        const json* j = take(n, path);
+        if (!j) return false;
+        if (!j->is_object()) { bad(path, "expected an object"); return false; }
+        stack_.push_back({j, path, false, 0, {}});
+        return true;
+    }
+    void endRecord() override { end(); }
+    std::size_t beginList(const char* n, std::size_t size) override {
+        std::string path;
+        const json* j = take(n, path);
+        if (j && !j->is_array()) { bad(path, "expected a list"); j = nullptr; }
+        stack_.push_back({j, path, true, 0, {}});
+        return j ? j->size() : size;
+    }
+    void endList() override { stack_.pop_back(); }
+
+private:
+    struct Frame {
+        const json* j;
+        std::string path;
+        bool list;
+        std::size_t index;
+        std::set<std::string> seen;
+    };
+
+    static bool readColor(const json& j, Color& out) {
+        if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+            for (auto& e : j) if (!e.is_number()) return false;
+            out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.f};
+            return true;
+        }
+        if (j.is_string()) {
+            std::string s = j.get<std::string>();
+            if (s.size() != 7 && s.size() != 9) return false;
+            if (s[0] != '#') return false;
+            unsigned v[4] = {0, 0, 0, 255};
+            for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
+                try {
+                    v[i] = unsigned(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
+                } catch (...) {
+                    return false;
+                }
+            }
+            out = {v[0] / 255.f, v[1] / 255.f, v[2] / 255.f, v[3] / 255.f};
+            return true;
+        }
+        return false;
+    }
+
+    const json* take(const char* name, std::string& path) {
+        Frame& f = stack_.back();
+        if (!f.j) return nullptr;
+        if (f.list) {
+            std::size_t i = f.index++;
+            if (i >= f.j->size()) return nullptr;
+            path = f.path + "/" + std::to_string(i);
+            return &(*f.j)[i];
+        }
+        if (!name) return nullptr;
+        f.seen.insert(name);
+        auto it = f.j->find(name);
+        if (it == f.j->end()) return nullptr;
+        path = f.path + "/" + name;
+        return &*it;
+    }
+
+    template <class T, class F>
+    void read(const char* n, T& v, F parse, const char* expected) {
+        std::string path;
+        const json* j = take(n, path);
+        if (!j) return;
+        T tmp = v;
+        if (parse(*j, tmp)) v = std::move(tmp);
+        else bad(path, std::string("expected ") + expected);
+    }
+
+    void checkUnknown(const Frame& f) {
+        if (!f.j || f.list || !f.j->is_object()) return;
+        for (auto& [k, val] : f.j->items())
+            if (!f.seen.count(k)) bad(f.path + "/" + k, "unknown field '" + k + "'");
+    }
+
+    void bad(const std::string& path, const std::string& what) { log::error(file_ + ": " + (path.empty() ? "/" : path) + ": " + what); }
+
+    std::string file_;
+    RefDecoder decode_;
+    std::vector<Frame> stack_;
+};
+
+class JsonWriter final : public Visitor {
+public:
+    explicit JsonWriter(RefEncoder encode) : encode_(std::move(encode)) { stack_.push_back(&root_); }
+    json take() { return std::move(root_); }
+
+    void value(const char* n, bool& v) override { put(n, v); }
+    void value(const char* n, int& v) override { put(n, v); }
+    void value(const char* n, float& v) override { put(n, std::isfinite(v) ? json(v) : json(std::to_string(v))); }
+    void value(const char* n, double& v) override { put(n, std::isfinite(v) ? json(v) : json(std::to_string(v))); }
+    void value(const char* n, std::string& v) override { put(n, v); }
+    void value(const char* n, Color& v) override { put(n, json::array({v.r, v.g, v.b, v.a})); }
+    void value(const char* n, Vec2& v) override { put(n, json::array({v.x, v.y})); }
+    void value(const char* n, Vec3& v) override { put(n, json::array({v.x, v.y, v.z})); }
+    void value(const char* n, Curve& v) override {
+        json a = json::array();
+        for (auto& k : v.keys) a.push_back(json::array({k.time, k.value, k.inTangent, k.outTangent}));
+        put(n, a);
+    }
+    void enumValue(const char* n, int& v, const EnumNames& names) override {
+        for (auto& [name, val] : names)
+            if (val == v) { put(n, name); return; }
+        put(n, v);
+    }
+    void reference(const char* n, const RefSlot& slot) override {
+        Object* o = slot.get();
+        put(n, o ? encode_(o, slot) : json(nullptr));
+    }
+    bool beginRecord(const char* n) override {
+        stack_.push_back(&slot(n, json::object()));
+        return true;
+    }
+    void endRecord() override { stack_.pop_back(); }
+    std::size_t beginList(const char* n, std::size_t size) override {
+        stack_.push_back(&slot(n, json::array()));
+        return size;
+    }
+    void endList() override { stack_.pop_back(); }
+
+private:
+    json& slot(const char* n, json init) {
+        json& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(std::move(init));
+            return top.back();
+        }
+        json& s = top[n ? n : "?"];
+        s = std::move(init);
+        return s;
+    }
+    void put(const char* n, json v) { slot(n, std::move(v)); }
+
+    json root_ = json::object();
+    std::vector<json*> stack_;
+    RefEncoder encode_;
+};
+
+// --- content references: object paths inside the file, resources paths for assets ---
+
+GameObject* findPath(const std::vector<GameObject*>& roots, std::string path) {
+    if (!path.empty() && path[0] == '/') path.erase(0, 1);
+    auto slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (GameObject* r : roots)
+        if (r->name() == first) return slash == std::string::npos ? r : r->find(path.substr(slash + 1));
+    return nullptr;
+}
+
+Component* firstComponentOf(GameObject* go, const TypeInfo& t) {
+    for (auto& c : go->components())
+        if (c->type().derivesFrom(t)) return c.get();
+    return nullptr;
+}
+
+RefDecoder pathDecoder(std::function<std::vector<GameObject*>()> roots) {
+    return [roots](const json& j, const RefSlot& slot, std::string& err) -> Object* {
+        if (!j.is_string()) {
+            err = "expected a reference path";
+            return nullptr;
+        }
+        std::string p = j.get<std::string>();
+        if (slot.required && slot.required->isAsset) {
+            Asset* a = resources::load(p, *slot.required);
+            if (!a) err = "no " + slot.required->name + " asset at '" + p + "'";
+            return a;
+        }
+        GameObject* go = findPath(roots(), p);
+        if (!go) {
+            err = "no object at '" + p + "'";
+            return nullptr;
+        }
+        if (!slot.required) return go;
+        Component* c = firstComponentOf(go, *slot.required);
+        if (!c) {
+            // Interfaces are not registered types: take the first component the slot accepts.
+            for (auto& comp : go->components())
+                if (slot.set(comp.get())) return comp.get();
+            err = "object '" + p + "' has no " + slot.required->name;
+        }
+        return c;
+    };
+}
+
+json pathEncoder(Object* o, const RefSlot&) {
+    if (auto* a = dynamic_cast<Asset*>(o)) return a->resourcePath.empty() ? json(a->name()) : json(a->resourcePath);
+    if (auto* g = dynamic_cast<GameObject*>(o)) return g->path();
+    if (auto* c = dynamic_cast<Component*>(o)) return c->gameObject() ? json(c->gameObject()->path()) : json(nullptr);
+    return json(nullptr);
+}
+
+struct PendingFields {
+    Object* target;
+    const json* fields;
+    std::string path;
+};
+
+// Pass one: the objects and their components, without field values.
+std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file, const std::string& jpath,
+                                         std::vector<PendingFields>& pending) {
+    if (!j.is_object()) {
+        log::error(file + ": " + jpath + ": an object must be a JSON object");
+        return nullptr;
+    }
+    auto go = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
+    static const std::set<std::string> known{"name", "active", "transform", "rect", "components", "children"};
+    for (auto& [k, v] : j.items())
+        if (!known.count(k)) log::error(file + ": " + jpath + "/" + k + ": unknown field '" + k + "'");
+    if (auto it = j.find("active"); it != j.end()) {
+        if (it->is_boolean()) go->setActive(it->get<bool>());
+        else log::error(file + ": " + jpath + "/active: expected a boolean");
+    }
+    if (auto it = j.find("rect"); it != j.end()) {
+        go->addComponent<RectTransform>();
+        pending.push_back({go->transform(), &*it, jpath + "/rect"});
+    } else if (auto it2 = j.find("transform"); it2 != j.end()) {
+        pending.push_back({go->transform(), &*it2, jpath + "/transform"});
+    }
+    if (auto it = j.find("components"); it != j.end() && it->is_array()) {
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const json& cj = (*it)[i];
+            std::string cpath = jpath + "/components/" + std::to_string(i);
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+                log::error(file + ": " + cpath + ": a component needs a \"type\"");
+                continue;
+            }
+            std::string tname = cj["type"].get<std::string>();
+            const TypeInfo* t = types::find(tname);
+            if (!t || !t->isComponent || !t->create) {
+                log::error(file + ": " + cpath + ": unknown component type '" + tname + "'");
+                continue;
+            }
+            for (auto& [k, v] : cj.items())
+                if (k != "type" && k != "enabled" && k != "fields")
+                    log::error(file + ": " + cpath + "/" + k + ": unknown field '" + k + "'");
+            Component* c = go->addComponent(*t);
+            if (!c) continue;
+            if (auto e = cj.find("enabled"); e != cj.end() && e->is_boolean()) c->setEnabledSilently(e->get<bool>());
+            if (auto f = cj.find("fields"); f != cj.end()) pending.push_back({c, &*f, cpath + "/fields"});
+        }
+    } else if (it != j.end()) {
+        log::error(file + ": " + jpath + "/components: expected a list");
+    }
+    if (auto it = j.find("children"); it != j.end() && it->is_array()) {
+        for (std::size_t i = 0; i < it->size(); ++i)
+            if (auto child = buildObjects((*it)[i], file, jpath + "/children/" + std::to_string(i), pending))
+                go->attachChild(std::move(child));
+    }
+    return go;
+}
+
+void readPending(const std::vector<PendingFields>& pending, const std::string& file, const RefDecoder& dec) {
+    for (auto& p : pending) {
+        if (!p.fields->is_object()) {
+            log::error(file + ": " + p.path + ": expected an object");
+            continue;
+        }
+        JsonReader r(file, dec);
+        r.begin(*p.fields, p.path);
+        p.target->visit(r);
+        r.end();
+    }
+}
+
+fs::path& contentFolder() {
+    static fs::path f = "content";
+    return f;
+}
+
+}  // namespace
+
+namespace content {
+
+void setFolder(const fs::path& f) {
+    contentFolder() = f;
+    resources::setFolder(f / "resources");
+}
+const fs::path& folder() { return contentFolder(); }
+
+bool loadSettings() {
+    fs::path file = folder() / "settings.json";
+    auto text = files::readText(file);
+    if (!text) {
+        log::error(file.string() + ": cannot read the content settings");
+        return false;
+    }
+    json j;
+    try {
+        j = json::parse(*text);
+    } catch (const std::exception& e) {
+        log::error(file.string() + ": " + e.what());
+        return false;
+    }
+    if (!j.is_object()) {
+        log::error(file.string() + ": must be a JSON object");
+        return false;
+    }
+    std::vector<BuildScene> build;
+    if (auto it = j.find("scenes"); it != j.end()) {
+        if (!it->is_array()) log::error(file.string() + ": /scenes: expected a list");
+        else
+            for (std::size_t i = 0; i < it->size(); ++i) {
+                const json& s = (*it)[i];
+                if (!s.is_object() || !s.contains("name") || !s.contains("path") || !s["name"].is_string() ||
+                    !s["path"].is_string()) {
+                    log::error(file.string() + ": /scenes/" + std::to_string(i) + ": needs \"name\" and \"path\"");
+                    continue;
+                }
+                build.push_back({s["name"].get<std::string>(), s["path"].get<std::string>()});
+            }
+    }
+    scenes::setBuildList(std::move(build));
+    for (auto& [k, v] : j.items())
+        if (k != "scenes") settings::set(k, v);
+    return true;
+}
+
+bool buildScene(Scene& scene, const std::string& relPath) {
+    fs::path file = folder() / relPath;
+    auto text = files::readText(file);
+    if (!text) {
+        log::error(file.string() + ": cannot read the scene file");
+        return false;
+    }
+    json j;
+    try {
+        j = json::parse(*text);
+    } catch (const std::exception& e) {
+        log::error(file.string() + ": " + e.what());
+        return false;
+    }
+    const json* objects = j.is_object() && j.contains("objects") ? &j["objects"] : nullptr;
+    if (!objects || !objects->is_array()) {
+        log::error(file.string() + ": /objects: a scene needs a list of objects");
+        return false;
+    }
+    std::vector<PendingFields> pending;
+    std::vector<GameObject*> roots;
+    for (std::size_t i = 0; i < objects->size(); ++i) {
+        auto go = buildObjects((*objects)[i], relPath, "/objects/" + std::to_string(i), pending);
+        if (!go) continue;
+        go->setSceneRoot(&scene);
+        roots.push_back(go.get());
+        scene.roots().push_back(std::move(go));
+    }
+    readPending(pending, relPath, pathDecoder([roots] { return roots; }));
+    return true;
+}
+
+std::unique_ptr<GameObject> buildTree(const json& j, const std::string& file, const std::string& jsonPath) {
+    std::vector<PendingFields> pending;
+    auto root = buildObjects(j, file, jsonPath, pending);
+    if (!root) return nullptr;
+    GameObject* raw = root.get();
+    readPending(pending, file, pathDecoder([raw] { return std::vector<GameObject*>{raw}; }));
+    return root;
+}
+
+void readFields(Object& target, const json& fields, const std::string& file, const std::string& jsonPath) {
+    JsonReader r(file, pathDecoder([] { return std::vector<GameObject*>{}; }));
+    r.begin(fields, jsonPath);
+    target.visit(r);
+    r.end();
+}
+
+json writeFields(Object& source) {
+    JsonWriter w(pathEncoder);
+    source.visit(w);
+    return w.take();
+}
+
+}  // namespace content
+
+// ---------------------------------------------------------------- instantiate
+
+namespace {
+void flatten(const GameObject* g, std::vector<const GameObject*>& objs) {
+    objs.push_back(g);
+    for (std::size_t i = 0; i < g->childCount(); ++i) flatten(g->child(i), objs);
+}
+
+std::unique_ptr<GameObject> cloneShape(const GameObject* src, std::vector<GameObject*>& objs, std::vector<Component*>& comps) {
+    auto go = std::make_unique<GameObject>(src->name());
+    objs.push_back(go.get());
+    for (auto& c : src->components()) {
+        Component* copy;
+        if (dynamic_cast<Transform*>(c.get())) {
+            if (dynamic_cast<RectTransform*>(c.get())) go->addComponent<RectTransform>();
+            copy = go->transform();
+        } else {
+            copy = c->type().create ? go->addComponent(c->type()) : nullptr;
+        }
+        comps.push_back(copy);
+        if (copy) copy->setEnabledSilently(c->enabled());
+    }
+    for (std::size_t i = 0; i < src->childCount(); ++i) go->attachChild(cloneShape(src->child(i), objs, comps));
+    if (!src->activeSelf()) go->setActive(false);
+    return go;
+}
+}  // namespace
+
+GameObject* instantiate(const GameObject* original, GameObject* parent) {
+    if (!original) return nullptr;
+    std::vector<const GameObject*> srcObjs;
+    flatten(original, srcObjs);
+    std::vector<const Component*> srcComps;
+    for (auto* g : srcObjs)
+        for (auto& c : g->components()) srcComps.push_back(c.get());
+    std::map<const Object*, std::size_t> objIndex, compIndex;
+    for (std::size_t i = 0; i < srcObjs.size(); ++i) objIndex[srcObjs[i]] = i;
+    for (std::size_t i = 0; i < srcComps.size(); ++i) compIndex[srcComps[i]] = i;
+
+    std::vector<GameObject*> objs;
+    std::vector<Component*> comps;
+    auto root = cloneShape(original, objs, comps);
+
+    std::vector<Object*> externals;
+    RefEncoder enc = [&](Object* o, const RefSlot&) -> json {
+        if (auto it = objIndex.find(o); it != objIndex.end()) return json{{"$o", it->second}};
+        if (auto it = compIndex.find(o); it != compIndex.end()) return json{{"$c", it->second}};
+        externals.push_back(o);
+        return json{{"$x", externals.size() - 1}};
+    };
+    RefDecoder dec = [&](const json& j, const RefSlot&, std::string& err) -> Object* {
+        if (j.contains("$o")) return objs[j["$o"].get<std::size_t>()];
+        if (j.contains("$c")) return comps[j["$c"].get<std::size_t>()];
+        if (j.contains("$x")) return externals[j["$x"].get<std::size_t>()];
+        err = "bad copy reference";
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < srcComps.size(); ++i) {
+        if (!comps[i]) continue;
+        JsonWriter w(enc);
+        const_cast<Component*>(srcComps[i])->visit(w);
+        json fields = w.take();
+        JsonReader r("copy of " + original->name(), dec);
+        r.begin(fields, "");
+        comps[i]->visit(r);
+        r.end();
+    }
+    GameObject* raw = root.get();
+    raw->setName(original->name() + "(Clone)");
+    if (parent) {
+        parent->attachChild(std::move(root));
+    } else {
+        Scene* s = scenes::activeScene();
+        if (!s) s = scenes::createScene("Untitled");
+        raw->setSceneRoot(s);
+        std::function<void(GameObject*)> live = [&](GameObject* g) {
+            g->setLive(true);
+            for (std::size_t i = 0; i < g->childCount(); ++i) live(g->child(i));
+        };
+        live(raw);
+        s->roots().push_back(std::move(root));
+        raw->refreshActive();
+    }
+    return raw;
+}
+
+GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation, GameObject* parent) {
+    GameObject* g = instantiate(original, parent);
+    if (g) {
+        g->transform()->setPosition(position);
+        g->transform()->setRotation(rotation);
+    }
+    return g;
+}
+
+}  // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// Content pack files: scenes and templates as JSON, read through each class's declared
+// fields. Bad content is logged with the file and JSON path and skipped, never fatal.
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/math.h"
+
+namespace engine {
+
+class GameObject;
+class Object;
+class Scene;
+
+namespace content {
+
+void setFolder(const std::filesystem::path& folder);
+const std::filesystem::path& folder();
+
+// Reads <content>/settings.json: application settings and the scene build list.
+bool loadSettings();
+
+// Builds the objects of a scene file (relative to the content folder) into `scene`, not yet live.
+bool buildScene(Scene& scene, const std::string& relPath);
+// Builds an object tree from JSON (a template or a scene's object); `file` names the source in errors.
+std::unique_ptr<GameObject> buildTree(const nlohmann::json& j, const std::string& file, const std::string& jsonPath);
+// Reads the declared fields of `target` from JSON; references resolve through `resolve`.
+void readFields(Object& target, const nlohmann::json& fields, const std::string& file, const std::string& jsonPath);
+// Declared fields as JSON: references as object paths, assets as resources paths.
+nlohmann::json writeFields(Object& source);
+
+}  // namespace content
+
+// Deep copy of a template: references inside the template point into the copy. An inactive
+// template gives an inactive copy whose creation hooks wait until it is activated.
+GameObject* instantiate(const GameObject* original, GameObject* parent = nullptr);
+GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+
+}  // namespace engine

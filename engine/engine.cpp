@@ -1,0 +1,136 @@
+#include "engine/engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/content.h"
+#include "engine/log.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/world.h"
+
+namespace engine::app {
+
+namespace {
+struct Hook {
+    int id;
+    Phase phase;
+    std::function<void()> fn;
+};
+struct State {
+    EngineOptions options;
+    bool quit = false;
+    double accumulator = 0;
+    Uint64 lastCounter = 0;
+    int nextHook = 1;
+    std::vector<Hook> hooks;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+void runHooks(Phase p) {
+    auto copy = st().hooks;
+    for (auto& h : copy)
+        if (h.phase == p) h.fn();
+}
+
+template <class F>
+void eachComponent(F fn) {
+    auto& v = world::components();
+    const std::size_t n = v.size();  // components made during the pass wait for the next frame
+    for (std::size_t i = 0; i < n && i < v.size(); ++i) {
+        Component* c = v[i];
+        if (c && c->isActiveAndEnabled() && !c->destroyPending() && c->wantsUpdate()) fn(c);
+    }
+}
+}  // namespace
+
+bool init(const EngineOptions& options) {
+    st().options = options;
+    st().quit = false;
+    st().accumulator = 0;
+    st().lastCounter = 0;
+    Time::reset();
+    content::setFolder(options.content);
+    return content::loadSettings();
+}
+
+const EngineOptions& options() { return st().options; }
+bool headless() { return st().options.headless; }
+
+void step() {
+    double dt;
+    if (st().options.headless) {
+        dt = st().options.fixedDt;
+    } else {
+        Uint64 now = SDL_GetPerformanceCounter();
+        dt = st().lastCounter ? double(now - st().lastCounter) / double(SDL_GetPerformanceFrequency()) : st().options.fixedDt;
+        st().lastCounter = now;
+        dt = std::min(dt, 0.1);  // a stall must not turn into one huge step
+    }
+    Time::frameCount += 1;
+    Time::unscaledDeltaTime = float(dt);
+    Time::unscaledTime += dt;
+    Time::deltaTime = float(dt * Time::timeScale);
+    Time::time += Time::deltaTime;
+
+    scenes::processPending();
+    runHooks(Phase::Input);
+
+    st().accumulator += Time::deltaTime;
+    while (Time::fixedDeltaTime > 0 && st().accumulator + 1e-9 >= Time::fixedDeltaTime) {
+        st().accumulator -= Time::fixedDeltaTime;
+        Time::fixedTime += Time::fixedDeltaTime;
+        Time::inFixedStep = true;
+        eachComponent([](Component* c) { c->fixedUpdate(); });
+        runHooks(Phase::FixedStep);
+        routines::resumeFixed();
+        Time::inFixedStep = false;
+    }
+
+    eachComponent([](Component* c) {
+        if (!c->started()) c->runStart();
+    });
+    eachComponent([](Component* c) {
+        if (c->started()) c->update();
+    });
+    routines::resumeFrame();
+    runHooks(Phase::AfterUpdate);
+    eachComponent([](Component* c) {
+        if (c->started()) c->lateUpdate();
+    });
+    runHooks(Phase::Render);
+    routines::resumeEndOfFrame();
+    runHooks(Phase::EndOfFrame);
+    world::flushDestroyed();
+}
+
+void requestQuit() { st().quit = true; }
+bool quitRequested() { return st().quit; }
+
+void shutdown() {
+    for (Component* c : std::vector<Component*>(world::components()))
+        if (c) c->onApplicationQuit();
+    world::reset();
+    resources::clear();
+    st().hooks.clear();
+}
+
+int addHook(Phase phase, std::function<void()> fn) {
+    int id = st().nextHook++;
+    st().hooks.push_back({id, phase, std::move(fn)});
+    return id;
+}
+void removeHook(int id) {
+    auto& h = st().hooks;
+    h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
+}
+
+}  // namespace engine::app

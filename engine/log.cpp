@@ -1,0 +1,46 @@
+#include "engine/log.h"
+
+#include <cstdio>
+
+namespace engine {
+
+const char* logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+namespace {
+std::vector<LogLine>& store() {
+    static std::vector<LogLine> s;
+    return s;
+}
+bool g_echo = true;
+}  // namespace
+
+namespace log {
+void write(LogLevel level, std::string_view text) {
+    store().push_back({level, std::string(text)});
+    if (g_echo) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), int(text.size()), text.data());
+}
+void info(std::string_view t) { write(LogLevel::Info, t); }
+void warning(std::string_view t) { write(LogLevel::Warning, t); }
+void error(std::string_view t) { write(LogLevel::Error, t); }
+const std::vector<LogLine>& lines() { return store(); }
+void clear() { store().clear(); }
+void setEcho(bool on) { g_echo = on; }
+bool contains(std::string_view part, LogLevel level) {
+    for (const auto& l : store())
+        if (l.level == level && l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+bool contains(std::string_view part) {
+    for (const auto& l : store())
+        if (l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+}  // namespace log
+}  // namespace engine

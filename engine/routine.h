@@ -1,0 +1,155 @@
+#pragma once
+// Timed routines on C++20 coroutines. A routine suspends on one of the waits below and
+// is resumed by the frame loop; `co_await other` waits for another routine to end.
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Component;
+struct RoutineState;
+
+class Routine {
+public:
+    struct promise_type {
+        std::shared_ptr<RoutineState> state;
+        std::exception_ptr error;
+        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : h_(h) {}
+    Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
+    Routine& operator=(Routine&& o) noexcept;
+    Routine(const Routine&) = delete;
+    ~Routine();
+    Handle release() { auto h = h_; h_ = {}; return h; }
+    bool valid() const { return bool(h_); }
+
+    // `co_await SomeRoutine()` starts it on the same owner and waits for its end.
+    struct Awaiter;
+    Awaiter operator co_await() &&;
+
+private:
+    Handle h_;
+};
+
+enum class WaitKind { None, Frame, EndOfFrame, FixedStep, Seconds, RealSeconds, Until, Routine };
+
+// Shared between a running routine, its handle and the scheduler.
+struct RoutineState {
+    Routine::Handle handle;
+    Component* owner = nullptr;                  // null: held by no component
+    std::shared_ptr<struct LifeToken> ownerToken;
+    WaitKind wait = WaitKind::None;
+    double wakeTime = 0;
+    long long suspendFrame = -1;
+    std::function<bool()> until;
+    std::shared_ptr<RoutineState> waitingFor;
+    std::vector<std::weak_ptr<RoutineState>> waiters;
+    bool done = false;
+    bool running = false;  // inside resume()
+    std::string label;
+};
+
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::shared_ptr<RoutineState> s) : state_(std::move(s)) {}
+    bool done() const { return !state_ || state_->done; }
+    bool valid() const { return bool(state_); }
+    const std::shared_ptr<RoutineState>& state() const { return state_; }
+    bool operator==(const RoutineHandle& o) const { return state_ == o.state_; }
+    // `co_await handle` waits until that routine ends.
+    struct Awaiter {
+        std::shared_ptr<RoutineState> target;
+        bool await_ready() const { return !target || target->done; }
+        void await_suspend(Routine::Handle h);
+        void await_resume() const {}
+    };
+    Awaiter operator co_await() const { return Awaiter{state_}; }
+
+private:
+    std::shared_ptr<RoutineState> state_;
+};
+
+struct Routine::Awaiter {
+    Routine::Handle child;
+    std::shared_ptr<RoutineState> childState;
+    bool await_ready() const { return false; }
+    bool await_suspend(Routine::Handle h);
+    void await_resume() const {}
+};
+
+// --- waits ---
+struct NextFrame {  // resumes in the next frame, after the updates
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct EndOfFrame {  // resumes at the end of this frame, after rendering
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct FixedStep {  // resumes after the next fixed step
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct WaitSeconds {  // scaled game time
+    double seconds;
+    explicit WaitSeconds(double s) : seconds(s) {}
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct WaitRealSeconds {  // unscaled time
+    double seconds;
+    explicit WaitRealSeconds(double s) : seconds(s) {}
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct WaitUntil {  // checked once per frame
+    std::function<bool()> condition;
+    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
+    bool await_ready() const { return condition && condition(); }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+struct WaitWhile {
+    std::function<bool()> condition;
+    explicit WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
+    bool await_ready() const { return !condition || !condition(); }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const {}
+};
+
+namespace routines {
+// Starts a routine: runs it to its first wait now. `owner` may be null.
+RoutineHandle start(Routine routine, Component* owner, std::string label = {});
+void stop(const RoutineHandle& handle);
+void stopAllOf(const Component* owner);
+// Called by the frame loop.
+void resumeFrame();
+void resumeEndOfFrame();
+void resumeFixed();
+std::size_t runningCount();
+void stopEverything();
+}  // namespace routines
+
+}  // namespace engine

@@ -1,0 +1,296 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/content.h"
+#include "engine/gameobject.h"
+#include "engine/log.h"
+#include "engine/world.h"
+
+namespace engine {
+
+Scene::Scene(int handle, std::string name, std::string path, int buildIndex)
+    : handle_(handle), name_(std::move(name)), path_(std::move(path)), buildIndex_(buildIndex) {}
+Scene::~Scene() = default;
+
+std::vector<GameObject*> Scene::rootObjects() const {
+    std::vector<GameObject*> v;
+    v.reserve(roots_.size());
+    for (auto& r : roots_) v.push_back(r.get());
+    return v;
+}
+
+namespace scenes {
+
+namespace {
+struct Pending {
+    enum Kind { Load, Unload } kind;
+    Scene* scene = nullptr;
+    LoadSceneMode mode = LoadSceneMode::Single;
+    int framesLeft = 0;
+    std::shared_ptr<AsyncOperation> op;
+};
+
+struct State {
+    std::vector<BuildScene> build;
+    std::vector<std::unique_ptr<Scene>> scenes;  // load order
+    std::unique_ptr<Scene> dontDestroy;
+    Scene* active = nullptr;
+    std::vector<Pending> pending;
+    int nextHandle = 1;
+    int nextListener = 1;
+    std::map<int, std::function<void(Scene*)>> unloaded;
+    std::map<int, std::function<void(Scene*, LoadSceneMode)>> loadedFns;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+void completeOp(const std::shared_ptr<AsyncOperation>& op) {
+    if (!op) return;
+    op->isDone = true;
+    op->progress = 1;
+    auto cbs = std::move(op->completed);
+    for (auto& cb : cbs) cb();
+}
+
+std::unique_ptr<Scene> takeScene(Scene* s) {
+    auto& v = st().scenes;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == s) {
+            auto owned = std::move(*it);
+            v.erase(it);
+            return owned;
+        }
+    return nullptr;
+}
+
+void unloadNow(Scene* s) {
+    s->unloading = true;
+    // Roots are destroyed in reverse so later objects go first.
+    while (!s->roots().empty()) destroyImmediate(s->roots().back().get());
+    auto owned = takeScene(s);
+    if (st().active == s) st().active = st().scenes.empty() ? nullptr : st().scenes.front().get();
+    s->setLoaded(false);
+    auto listeners = st().unloaded;
+    for (auto& [id, fn] : listeners) fn(s);
+}
+
+void activateNow(Scene* s, LoadSceneMode mode) {
+    if (mode == LoadSceneMode::Single) {
+        std::vector<Scene*> others;
+        for (auto& sc : st().scenes)
+            if (sc.get() != s) others.push_back(sc.get());
+        for (Scene* o : others) unloadNow(o);
+    }
+    if (!content::buildScene(*s, s->path())) log::error("Scene " + s->name() + " could not be read from " + s->path());
+    s->setLoaded(true);
+    if (mode == LoadSceneMode::Single || !st().active) st().active = s;
+    // Objects come alive together, in file order, once every reference is resolved.
+    for (GameObject* root : s->rootObjects()) {
+        std::function<void(GameObject*)> live = [&](GameObject* g) {
+            g->setLive(true);
+            for (std::size_t i = 0; i < g->childCount(); ++i) live(g->child(i));
+        };
+        live(root);
+    }
+    for (GameObject* root : s->rootObjects()) root->refreshActive();
+    auto listeners = st().loadedFns;
+    for (auto& [id, fn] : listeners) fn(s, mode);
+}
+
+std::shared_ptr<AsyncOperation> request(int index, LoadSceneMode mode, bool async) {
+    auto& b = st().build;
+    if (index < 0 || index >= int(b.size())) {
+        log::error("Scene with build index " + std::to_string(index) + " is not in the build list");
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>(st().nextHandle++, b[index].name, b[index].path, index);
+    Scene* raw = scene.get();
+    st().scenes.push_back(std::move(scene));
+    auto op = std::make_shared<AsyncOperation>();
+    st().pending.push_back({Pending::Load, raw, mode, async ? 2 : 0, op});
+    return op;
+}
+}  // namespace
+
+void setBuildList(std::vector<BuildScene> list) { st().build = std::move(list); }
+const std::vector<BuildScene>& buildList() { return st().build; }
+int buildIndexOf(const std::string& name) {
+    auto& b = st().build;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (b[i].name == name) return int(i);
+    return -1;
+}
+
+std::shared_ptr<AsyncOperation> loadScene(const std::string& name, LoadSceneMode mode) {
+    int i = buildIndexOf(name);
+    if (i < 0) {
+        log::error("Scene '" + name + "' is not in the build list");
+        return nullptr;
+    }
+    return request(i, mode, false);
+}
+std::shared_ptr<AsyncOperation> loadScene(int index, LoadSceneMode mode) { return request(index, mode, false); }
+std::shared_ptr<AsyncOperation> loadSceneAsync(const std::string& name, LoadSceneMode mode) {
+    int i = buildIndexOf(name);
+    if (i < 0) {
+        log::error("Scene '" + name + "' is not in the build list");
+        return nullptr;
+    }
+    return request(i, mode, true);
+}
+std::shared_ptr<AsyncOperation> loadSceneAsync(int index, LoadSceneMode mode) { return request(index, mode, true); }
+
+std::shared_ptr<AsyncOperation> unloadSceneAsync(Scene* s) {
+    if (!s || s == st().dontDestroy.get()) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    st().pending.push_back({Pending::Unload, s, LoadSceneMode::Single, 1, op});
+    return op;
+}
+std::shared_ptr<AsyncOperation> unloadSceneAsync(const std::string& name) {
+    Scene* s = getSceneByName(name);
+    if (!s) {
+        log::warning("Unload of scene '" + name + "' which is not loaded");
+        return nullptr;
+    }
+    return unloadSceneAsync(s);
+}
+
+Scene* loadSceneNow(const std::string& name, LoadSceneMode mode) {
+    int i = buildIndexOf(name);
+    if (i < 0) {
+        log::error("Scene '" + name + "' is not in the build list");
+        return nullptr;
+    }
+    auto op = request(i, mode, false);
+    Pending p = st().pending.back();
+    st().pending.pop_back();
+    activateNow(p.scene, mode);
+    completeOp(op);
+    return p.scene;
+}
+
+std::vector<Scene*> loaded() {
+    std::vector<Scene*> v;
+    for (auto& s : st().scenes) v.push_back(s.get());
+    return v;
+}
+std::size_t sceneCount() { return st().scenes.size(); }
+Scene* getSceneByName(const std::string& name) {
+    for (auto& s : st().scenes)
+        if (s->name() == name && !s->unloading) return s.get();
+    return nullptr;
+}
+Scene* getSceneAt(std::size_t i) { return i < st().scenes.size() ? st().scenes[i].get() : nullptr; }
+bool isValid(const std::string& name) { return getSceneByName(name) != nullptr; }
+bool isLoaded(const std::string& name) {
+    Scene* s = getSceneByName(name);
+    return s && s->isLoaded();
+}
+Scene* activeScene() { return st().active; }
+bool setActiveScene(Scene* s) {
+    if (!s || !s->isLoaded()) return false;
+    st().active = s;
+    return true;
+}
+
+Scene* dontDestroyScene() {
+    if (!st().dontDestroy) {
+        st().dontDestroy = std::make_unique<Scene>(-1, "DontDestroyOnLoad", "", -1);
+        st().dontDestroy->setLoaded(true);
+    }
+    return st().dontDestroy.get();
+}
+
+void dontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    GameObject* root = go->root();
+    if (root != go) log::warning("Only root objects survive scene changes: " + go->name() + " moves with its root");
+    Scene* from = root->scene();
+    Scene* dd = dontDestroyScene();
+    if (from == dd) return;
+    if (from) {
+        auto& roots = from->roots();
+        for (auto it = roots.begin(); it != roots.end(); ++it)
+            if (it->get() == root) {
+                auto owned = std::move(*it);
+                roots.erase(it);
+                owned->setSceneRoot(dd);
+                dd->roots().push_back(std::move(owned));
+                return;
+            }
+    }
+}
+
+Scene* createScene(const std::string& name) {
+    auto s = std::make_unique<Scene>(st().nextHandle++, name, "", -1);
+    s->setLoaded(true);
+    Scene* raw = s.get();
+    st().scenes.push_back(std::move(s));
+    if (!st().active) st().active = raw;
+    return raw;
+}
+
+int onSceneUnloaded(std::function<void(Scene*)> fn) {
+    int id = st().nextListener++;
+    st().unloaded[id] = std::move(fn);
+    return id;
+}
+int onSceneLoaded(std::function<void(Scene*, LoadSceneMode)> fn) {
+    int id = st().nextListener++;
+    st().loadedFns[id] = std::move(fn);
+    return id;
+}
+void removeListener(int id) {
+    st().unloaded.erase(id);
+    st().loadedFns.erase(id);
+}
+
+bool hasPending() { return !st().pending.empty(); }
+
+void processPending() {
+    // In request order; an async operation holds back the ones behind it until it is done.
+    while (!st().pending.empty()) {
+        Pending& p = st().pending.front();
+        if (p.framesLeft > 0) {
+            --p.framesLeft;
+            if (p.op) p.op->progress = 0.9f * (1.0f - float(p.framesLeft) / 2.0f);
+            return;
+        }
+        Pending cur = p;
+        st().pending.erase(st().pending.begin());
+        if (cur.kind == Pending::Load) {
+            bool stillThere = false;
+            for (auto& s : st().scenes) stillThere |= s.get() == cur.scene;
+            if (stillThere) activateNow(cur.scene, cur.mode);
+        } else {
+            bool stillThere = false;
+            for (auto& s : st().scenes) stillThere |= s.get() == cur.scene;
+            if (stillThere) unloadNow(cur.scene);
+        }
+        completeOp(cur.op);
+    }
+}
+
+void reset() {
+    auto& s = st();
+    s.pending.clear();
+    while (!s.scenes.empty()) {
+        Scene* sc = s.scenes.back().get();
+        while (!sc->roots().empty()) destroyImmediate(sc->roots().back().get());
+        s.scenes.pop_back();
+    }
+    if (s.dontDestroy) {
+        while (!s.dontDestroy->roots().empty()) destroyImmediate(s.dontDestroy->roots().back().get());
+        s.dontDestroy.reset();
+    }
+    s.active = nullptr;
+    s.unloaded.clear();
+    s.loadedFns.clear();
+}
+
+}  // namespace scenes
+}  // namespace engine
