@@ -1,0 +1,802 @@
+#include "persistence/save_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/settings.h"
+
+namespace persistence {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBlock = 16;
+constexpr const char* kRootName = "saves";
+constexpr const char* kTempName = "temp";
+
+struct Store {
+    fs::path folder;
+    pugi::xml_document doc;
+    // The last read of the store file failed for an I/O reason: the file is still there and
+    // was never read, so writing would replace it with an empty document. Writes retry the
+    // read first and refuse while it keeps failing.
+    bool readBlocked = false;
+    // SaveClear() ran while readBlocked: the unread file's entries are not wanted any more.
+    bool clearedWhileBlocked = false;
+};
+
+struct State {
+    std::recursive_mutex mutex;
+    bool mainLoaded = false;
+    Store main;
+    std::map<std::string, std::unique_ptr<Store>> folders;
+    SaveStore::Faults faults;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// ---------- document helpers ----------
+
+pugi::xml_node rootOf(pugi::xml_document& doc) {
+    pugi::xml_node root = doc.last_child();
+    if (root.type() != pugi::node_element) root = doc.append_child(kRootName);
+    return root;
+}
+
+void makeEmpty(pugi::xml_document& doc) {
+    doc.reset();
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    decl.append_attribute("standalone") = "yes";
+    doc.append_child(kRootName);
+}
+
+// The declaration is rewritten at every write, so a document read from elsewhere still goes
+// out as UTF-8 with the attributes every reader expects.
+void normaliseDeclaration(pugi::xml_document& doc) {
+    pugi::xml_node decl = doc.first_child();
+    if (decl.type() != pugi::node_declaration) decl = doc.prepend_child(pugi::node_declaration);
+    while (decl.first_attribute()) decl.remove_attribute(decl.first_attribute());
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    decl.append_attribute("standalone") = "yes";
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string serialise(pugi::xml_document& doc) {
+    normaliseDeclaration(doc);
+    StringWriter w;
+    doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
+    return std::move(w.out);
+}
+
+void clearEntries(pugi::xml_document& doc) {
+    pugi::xml_node root = rootOf(doc);
+    while (root.first_child()) root.remove_child(root.first_child());
+}
+
+// Decrypts and parses a store file's bytes; on failure `reason` says why (never the key).
+bool decode(const std::vector<std::uint8_t>& bytes, const std::string& fileName, pugi::xml_document& out,
+            std::string& reason) {
+    if (bytes.empty() || bytes.size() % kBlock != 0) {
+        reason = "its length (" + std::to_string(bytes.size()) + " bytes) is not a whole number of blocks";
+        return false;
+    }
+    std::vector<std::uint8_t> plain = SaveStore::DecryptData(bytes, SaveStore::KeyFor(fileName));
+    if (plain.empty()) {
+        reason = "it could not be decrypted";
+        return false;
+    }
+    while (!plain.empty() && plain.back() == 0) plain.pop_back();
+    pugi::xml_parse_result r = out.load_buffer(plain.data(), plain.size(),
+                                               pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!r) {
+        reason = std::string("its content is not a save document (") + r.description() + ")";
+        return false;
+    }
+    if (out.last_child().type() != pugi::node_element) {
+        reason = "its content has no root element";
+        return false;
+    }
+    return true;
+}
+
+// ---------- folders and names ----------
+
+std::string domainText() { return engine::settings::getString("saveDomainText", std::string(kDefaultDomainText)); }
+
+std::optional<std::string> drawStoreName(const fs::path& folder) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        unsigned char fresh[16];
+        if (RAND_bytes(fresh, sizeof fresh) != 1) return std::nullopt;
+        std::uint32_t u = std::uint32_t(fresh[0]) | std::uint32_t(fresh[1]) << 8 | std::uint32_t(fresh[2]) << 16 |
+                          std::uint32_t(fresh[3]) << 24;
+        std::string name = std::to_string(static_cast<std::int32_t>(u));
+        std::error_code ec;
+        if (!fs::exists(folder / name, ec) && !ec) return name;
+    }
+    return std::nullopt;
+}
+
+std::string timestamp() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03d", buf, int(ms));
+    return out;
+}
+
+// Unreadable files go to a sibling of the store folder ("<data>/save-unreadable/"), out of the
+// loader's sight but kept, so a save broken by a bug or a changed domain text can be recovered.
+std::optional<fs::path> moveAside(const fs::path& folder, const std::string& fileName) {
+    fs::path plain = folder.lexically_normal();
+    if (plain.filename().empty()) plain = plain.parent_path();
+    fs::path aside = plain.parent_path() / (plain.filename().string() + "-unreadable");
+    std::error_code ec;
+    fs::create_directories(aside, ec);
+    if (ec) return std::nullopt;
+    std::string base = fileName + "-" + timestamp();
+    fs::path target = aside / base;
+    for (int n = 1; fs::exists(target, ec); ++n) target = aside / (base + "-" + std::to_string(n));
+    fs::rename(folder / fileName, target, ec);
+    if (ec) return std::nullopt;
+    return target;
+}
+
+// ---------- writing ----------
+
+bool writeFailed(const std::string& message) {
+    engine::log::error(message);
+    engine::log::info("Save might be corrupted");
+    return false;
+}
+
+// Writes `doc` to a freshly named file of `folder`, then removes the folder's other store
+// files. The new file is complete and flushed before anything old goes, so a crash in
+// between leaves two readable stores rather than none.
+bool writeDocument(const fs::path& folder, pugi::xml_document& doc) {
+    const SaveStore::Faults& faults = state().faults;
+    std::string text = serialise(doc);
+    std::vector<std::string> old = SaveStore::StoreFiles(folder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return writeFailed("Cannot create save folder " + folder.string() + ": " + ec.message());
+    std::optional<std::string> name = drawStoreName(folder);
+    if (!name) return writeFailed("Cannot draw a name for a new save file in " + folder.string());
+    std::vector<std::uint8_t> bytes =
+        SaveStore::EncryptData(std::vector<std::uint8_t>(text.begin(), text.end()), SaveStore::KeyFor(*name));
+    if (bytes.empty() && !text.empty()) return writeFailed("Cannot encrypt save file " + (folder / *name).string());
+    std::string error;
+    if (faults.failWrite) error = "cannot write " + (folder / *name).string() + ": simulated write failure";
+    else engine::files::writeAtomic(folder / *name, bytes.data(), bytes.size(), &error);
+    if (!error.empty()) return writeFailed("Save failed: " + error);
+    if (faults.stopBeforeRemovingOld)
+        return writeFailed("Save stopped before removing the old save file (simulated)");
+    bool removedAll = true;
+    for (const std::string& o : old) {
+        if (o == *name) continue;
+        fs::remove(folder / o, ec);
+        if (ec) {
+            engine::log::error("Cannot remove old save file " + (folder / o).string() + ": " + ec.message());
+            removedAll = false;
+        }
+    }
+    // A leftover old file could be the one the next start reads.
+    if (!removedAll) engine::log::info("Save might be corrupted");
+    return removedAll;
+}
+
+// ---------- reading ----------
+
+enum class ReadResult { Ok, IoError, Unreadable };
+
+ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::xml_document& out,
+                    std::string& reason) {
+    std::optional<std::vector<std::uint8_t>> bytes = engine::files::readBytes(folder / fileName);
+    if (!bytes) {
+        reason = "it cannot be read";
+        return ReadResult::IoError;
+    }
+    return decode(*bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
+}
+
+// A new empty store. The empty document is written plain as "temp" and read back, so a
+// folder that cannot take files shows up here already; then it is written encrypted under a
+// fresh name and the temp file removed.
+void createNew(Store& s) {
+    pugi::xml_document empty;
+    makeEmpty(empty);
+    fs::path temp = s.folder / kTempName;
+    std::string error;
+    bool readBack = engine::files::writeAtomic(temp, serialise(empty), &error) &&
+                    s.doc.load_file(temp.c_str(), pugi::parse_default | pugi::parse_declaration,
+                                    pugi::encoding_utf8) &&
+                    s.doc.last_child().type() == pugi::node_element;
+    if (!readBack) {
+        if (!error.empty()) engine::log::warning("Cannot write " + temp.string() + ": " + error);
+        makeEmpty(s.doc);
+    }
+    s.readBlocked = false;
+    s.clearedWhileBlocked = false;
+    if (writeDocument(s.folder, s.doc)) engine::log::info("Started a new save in " + s.folder.string());
+    std::error_code ec;
+    fs::remove(temp, ec);
+}
+
+// Handles a store file that was read but is not a save of ours. False when it could not be
+// moved aside: then nothing may replace it.
+bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string& reason) {
+    std::optional<fs::path> aside = moveAside(s.folder, fileName);
+    if (!aside) {
+        engine::log::error("Save file " + (s.folder / fileName).string() + " is unreadable (" + reason +
+                           ") and cannot be moved aside; it is kept and not written over");
+        makeEmpty(s.doc);
+        s.readBlocked = true;
+        return false;
+    }
+    engine::log::warning("Save file " + (s.folder / fileName).string() + " is unreadable (" + reason +
+                         "); moved to " + aside->string() + " and starting an empty save");
+    return true;
+}
+
+void loadStore(Store& s) {
+    std::error_code ec;
+    fs::create_directories(s.folder, ec);
+    if (ec) engine::log::error("Cannot create save folder " + s.folder.string() + ": " + ec.message());
+    std::vector<std::string> files = SaveStore::StoreFiles(s.folder);
+    if (files.empty()) {
+        createNew(s);
+        return;
+    }
+    std::string reason;
+    switch (readFile(s.folder, files.front(), s.doc, reason)) {
+        case ReadResult::Ok:
+            s.readBlocked = false;
+            return;
+        case ReadResult::IoError:
+            engine::log::error("Cannot read save file " + (s.folder / files.front()).string() +
+                               "; it is kept and the save is not written until it can be read");
+            makeEmpty(s.doc);
+            s.readBlocked = true;
+            s.clearedWhileBlocked = false;
+            return;
+        case ReadResult::Unreadable:
+            if (setAsideUnreadable(s, files.front(), reason)) createNew(s);
+            return;
+    }
+}
+
+// A write of a store whose file could not be read first retries the read. When it now
+// succeeds, the entries set meanwhile are laid over the file's (unless a clear came between).
+bool retryBlockedRead(Store& s) {
+    std::vector<std::string> files = SaveStore::StoreFiles(s.folder);
+    if (files.empty()) {
+        s.readBlocked = false;  // the unread file is gone; nothing left to protect
+        return true;
+    }
+    pugi::xml_document fromFile;
+    std::string reason;
+    switch (readFile(s.folder, files.front(), fromFile, reason)) {
+        case ReadResult::IoError:
+            engine::log::error("Not saving " + s.folder.string() + ": its save file " + files.front() +
+                               " still cannot be read");
+            return false;
+        case ReadResult::Unreadable:
+            if (!setAsideUnreadable(s, files.front(), reason)) return false;
+            break;
+        case ReadResult::Ok:
+            if (!s.clearedWhileBlocked) {
+                pugi::xml_node target = rootOf(fromFile);
+                for (pugi::xml_node e : rootOf(s.doc).children())
+                    if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
+                s.doc.reset(fromFile);
+            }
+            break;
+    }
+    s.readBlocked = false;
+    s.clearedWhileBlocked = false;
+    return true;
+}
+
+bool writeStore(Store& s) {
+    if (s.readBlocked && !retryBlockedRead(s)) return false;
+    return writeDocument(s.folder, s.doc);
+}
+
+// ---------- entries ----------
+
+void ensureMain() {
+    State& st = state();
+    if (st.mainLoaded) return;
+    st.mainLoaded = true;
+    st.main.folder = SaveStore::MainFolder();
+    loadStore(st.main);
+}
+
+bool checkName(const std::string& name) {
+    if (SaveStore::IsValidEntryName(name)) return true;
+    engine::log::error("Save entry name '" + name + "' is not a valid XML element name; ignored");
+    return false;
+}
+
+std::optional<fs::path> resolveFolder(const std::string& path) {
+    const fs::path& data = engine::files::dataFolder();
+    fs::path p(path);
+    fs::path full = (p.is_absolute() ? p : data / p).lexically_normal();
+    if (full.filename().empty()) full = full.parent_path();
+    fs::path dataPlain = data.lexically_normal();
+    if (dataPlain.filename().empty()) dataPlain = dataPlain.parent_path();
+    if (!engine::files::isInside(full, dataPlain)) {
+        engine::log::error("Save folder '" + path + "' lies outside the data folder; refused");
+        return std::nullopt;
+    }
+    if (full == dataPlain) {
+        engine::log::error("Save folder '" + path + "' is the data folder itself; refused");
+        return std::nullopt;
+    }
+    // Two documents writing one folder would remove each other's file at every write.
+    if (full == SaveStore::MainFolder().lexically_normal()) {
+        engine::log::error("Save folder '" + path + "' is the main save folder; refused");
+        return std::nullopt;
+    }
+    return full;
+}
+
+Store* folderStore(const std::string& path) {
+    State& st = state();
+    if (auto it = st.folders.find(path); it != st.folders.end()) return it->second.get();
+    std::optional<fs::path> folder = resolveFolder(path);
+    if (!folder) return nullptr;
+    auto s = std::make_unique<Store>();
+    s->folder = *folder;
+    loadStore(*s);
+    Store* raw = s.get();
+    st.folders.emplace(path, std::move(s));
+    return raw;
+}
+
+template <SaveValue T>
+void setIn(Store& s, const std::string& name, const T& value) {
+    if (!checkName(name)) return;
+    if constexpr (std::same_as<T, std::string>) {
+        if (value.find('\0') != std::string::npos) {
+            engine::log::error("Save entry '" + name + "' holds a NUL character, which XML cannot carry; ignored");
+            return;
+        }
+    }
+    SaveStore::SetFrom(rootOf(s.doc), name, SaveStore::ValueText(value));
+}
+
+// An entry whose text is not a value of T (damaged, or written with another type) logs an
+// error and reads as T's default, like a missing entry: callers always get a usable value.
+template <SaveValue T>
+T getIn(Store& s, const std::string& name) {
+    if (!checkName(name)) return T{};
+    pugi::xml_node node = SaveStore::GetNodeWithName(rootOf(s.doc), name);
+    if (!node) return T{};
+    std::optional<T> v = SaveStore::ParseValueText<T>(node.text().get());
+    if (!v) {
+        engine::log::error("Save entry '" + name + "' holds an unreadable value; using the default");
+        return T{};
+    }
+    return *v;
+}
+
+// ---------- value text ----------
+
+constexpr const char* kValueDeclaration = "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n";
+
+template <SaveValue T>
+constexpr const char* typeElement() {
+    if constexpr (std::same_as<T, bool>) return "boolean";
+    else if constexpr (std::same_as<T, int>) return "int";
+    else if constexpr (std::same_as<T, float>) return "float";
+    else if constexpr (std::same_as<T, double>) return "double";
+    else return "string";
+}
+
+template <typename F>
+std::string floatText(F v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, end);
+    std::replace(s.begin(), s.end(), 'e', 'E');
+    return s;
+}
+
+std::string escapeText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default:
+                // Control characters go as references; a raw CR in particular would be
+                // folded into LF by every XML reader.
+                if (c < 0x20 && c != '\t' && c != '\n') {
+                    char ref[8];
+                    std::snprintf(ref, sizeof ref, "&#x%X;", unsigned(c));
+                    out += ref;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    return out;
+}
+
+std::string_view trimXmlSpace(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+template <typename F>
+std::optional<F> parseFloat(std::string_view s) {
+    if (s == "INF" || s == "+INF") return std::numeric_limits<F>::infinity();
+    if (s == "-INF") return -std::numeric_limits<F>::infinity();
+    if (s == "NaN") return std::numeric_limits<F>::quiet_NaN();
+    if (s.empty()) return std::nullopt;
+    // Only the decimal forms; from_chars alone would also take "inf", "nan" and hex.
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return std::nullopt;
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return std::nullopt;
+    }
+    F v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+// ---------- names ----------
+
+// Decodes one UTF-8 code point at `i`, advancing it; nullopt on a malformed sequence.
+std::optional<char32_t> nextCodePoint(std::string_view s, std::size_t& i) {
+    unsigned char c = s[i];
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return std::nullopt;
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < len; ++k) {
+        unsigned char cc = s[i + k];
+        if ((cc & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t minFor[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minFor[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    i += len;
+    return cp;
+}
+
+bool isNameStart(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNameChar(char32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Byte offset where the first half (in code points) of `s` ends.
+std::size_t halfOffset(const std::string& s) {
+    std::size_t points = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++points;
+    std::size_t want = points / 2, seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (seen == want) return i;
+            ++seen;
+        }
+    }
+    return s.size();
+}
+
+std::vector<std::uint8_t> runCipher(const std::vector<std::uint8_t>& in, const std::vector<std::uint8_t>& key,
+                                    bool encrypt) {
+    std::vector<std::uint8_t> out(in.size() + kBlock);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n1 = 0, n2 = 0;
+    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), key.data(), encrypt ? 1 : 0) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+              EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), int(in.size())) == 1 &&
+              EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
+        return {};
+    }
+    out.resize(std::size_t(n1 + n2));
+    return out;
+}
+
+}  // namespace
+
+// ---------------- public ----------------
+
+void SaveStore::Load() {
+    std::lock_guard lock(state().mutex);
+    ensureMain();
+}
+
+template <SaveValue T>
+void SaveStore::SetEntry(const std::string& name, const T& value) {
+    std::lock_guard lock(state().mutex);
+    ensureMain();
+    setIn(state().main, name, value);
+}
+
+template <SaveValue T>
+T SaveStore::GetEntry(const std::string& name) {
+    std::lock_guard lock(state().mutex);
+    ensureMain();
+    return getIn<T>(state().main, name);
+}
+
+bool SaveStore::SaveData() {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    // Writing before loading would replace the stored entries with an empty document.
+    ensureMain();
+    bool ok = writeStore(st.main);
+    for (auto& [path, s] : st.folders) ok = writeStore(*s) && ok;
+    return ok;
+}
+
+void SaveStore::SaveClear() {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    ensureMain();
+    auto clear = [](Store& s) {
+        clearEntries(s.doc);
+        if (s.readBlocked) s.clearedWhileBlocked = true;
+    };
+    clear(st.main);
+    for (auto& [path, s] : st.folders) clear(*s);
+    SaveData();
+}
+
+bool SaveStore::Load(const std::string& path) {
+    std::lock_guard lock(state().mutex);
+    return folderStore(path) != nullptr;
+}
+
+bool SaveStore::IsLoaded(const std::string& path) {
+    std::lock_guard lock(state().mutex);
+    return state().folders.count(path) != 0;
+}
+
+void SaveStore::Unload(const std::string& path) {
+    std::lock_guard lock(state().mutex);
+    state().folders.erase(path);
+}
+
+template <SaveValue T>
+void SaveStore::SetEntry(const std::string& path, const std::string& name, const T& value) {
+    std::lock_guard lock(state().mutex);
+    if (Store* s = folderStore(path)) setIn(*s, name, value);
+}
+
+template <SaveValue T>
+T SaveStore::GetEntry(const std::string& path, const std::string& name) {
+    std::lock_guard lock(state().mutex);
+    Store* s = folderStore(path);
+    return s ? getIn<T>(*s, name) : T{};
+}
+
+std::vector<std::uint8_t> SaveStore::EncryptData(const std::vector<std::uint8_t>& bytes,
+                                                 const std::vector<std::uint8_t>& key) {
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
+        return {};
+    }
+    std::vector<std::uint8_t> padded = bytes;
+    padded.resize((bytes.size() + kBlock - 1) / kBlock * kBlock, 0);
+    return runCipher(padded, key, true);
+}
+
+std::vector<std::uint8_t> SaveStore::DecryptData(const std::vector<std::uint8_t>& bytes,
+                                                 const std::vector<std::uint8_t>& key) {
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
+        return {};
+    }
+    if (bytes.size() % kBlock != 0) {
+        engine::log::error("Save data is not a whole number of blocks");
+        return {};
+    }
+    return runCipher(bytes, key, false);
+}
+
+std::vector<std::uint8_t> SaveStore::KeyFor(const std::string& fileName) {
+    std::string domain = domainText();
+    std::size_t half = halfOffset(domain);
+    std::string text = domain.substr(0, half) + fileName + domain.substr(half);
+    std::vector<std::uint8_t> key(EVP_MAX_MD_SIZE);
+    unsigned int len = 0;
+    if (EVP_Digest(text.data(), text.size(), key.data(), &len, EVP_md5(), nullptr) != 1) {
+        engine::log::error("Save key derivation failed");
+        return {};
+    }
+    key.resize(len);
+    return key;
+}
+
+bool SaveStore::IsStoreName(std::string_view name) {
+    if (name.empty() || name.size() > 11) return false;
+    std::string_view digits = name.front() == '-' ? name.substr(1) : name;
+    if (digits.empty() || (digits.front() == '0' && digits.size() > 1)) return false;
+    if (name.front() == '-' && digits == "0") return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    long long v = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
+    return ec == std::errc() && end == name.data() + name.size() && v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool SaveStore::IsValidEntryName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l')
+        return false;
+    std::size_t i = 0;
+    bool first = true;
+    while (i < name.size()) {
+        std::optional<char32_t> c = nextCodePoint(name, i);
+        if (!c || !(first ? isNameStart(*c) : isNameChar(*c))) return false;
+        first = false;
+    }
+    return true;
+}
+
+template <SaveValue T>
+std::string SaveStore::ValueText(const T& value) {
+    std::string body;
+    if constexpr (std::same_as<T, bool>) body = value ? "true" : "false";
+    else if constexpr (std::same_as<T, int>) body = std::to_string(value);
+    else if constexpr (std::same_as<T, float> || std::same_as<T, double>) body = floatText(value);
+    else body = escapeText(value);
+    std::string element = typeElement<T>();
+    if (body.empty()) return kValueDeclaration + ("<" + element + " />");
+    return kValueDeclaration + ("<" + element + ">" + body + "</" + element + ">");
+}
+
+template <SaveValue T>
+std::optional<T> SaveStore::ParseValueText(std::string_view text) {
+    pugi::xml_document d;
+    pugi::xml_parse_result r = d.load_buffer(text.data(), text.size(),
+                                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    if (!r) return std::nullopt;
+    pugi::xml_node e = d.document_element();
+    if (!e || std::strcmp(e.name(), typeElement<T>()) != 0) return std::nullopt;
+    std::string body;
+    for (pugi::xml_node c : e.children()) {
+        if (c.type() == pugi::node_element) return std::nullopt;
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) body += c.value();
+    }
+    if constexpr (std::same_as<T, std::string>) {
+        return body;
+    } else {
+        std::string_view v = trimXmlSpace(body);
+        if constexpr (std::same_as<T, bool>) {
+            if (v == "true" || v == "1") return true;
+            if (v == "false" || v == "0") return false;
+            return std::nullopt;
+        } else if constexpr (std::same_as<T, int>) {
+            if (!v.empty() && v.front() == '+') {
+                v.remove_prefix(1);
+                if (!v.empty() && (v.front() == '+' || v.front() == '-')) return std::nullopt;
+            }
+            int out = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+            if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+            return out;
+        } else {
+            return parseFloat<T>(v);
+        }
+    }
+}
+
+pugi::xml_node SaveStore::GetNodeWithName(pugi::xml_node from, std::string_view name) {
+    for (pugi::xml_node c : from.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (name == c.name()) return c;
+        if (pugi::xml_node found = GetNodeWithName(c, name)) return found;
+    }
+    return {};
+}
+
+void SaveStore::SetFrom(pugi::xml_node root, const std::string& name, const std::string& text) {
+    pugi::xml_node node = GetNodeWithName(root, name);
+    if (!node) node = root.append_child(name.c_str());
+    while (node.first_child()) node.remove_child(node.first_child());
+    node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+fs::path SaveStore::MainFolder() { return engine::files::dataFolder() / std::string(kMainFolderName); }
+
+std::vector<std::string> SaveStore::StoreFiles(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeEc;
+        if (IsStoreName(name) && !it->is_directory(typeEc)) out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string SaveStore::MainDocumentText() {
+    std::lock_guard lock(state().mutex);
+    ensureMain();
+    return serialise(state().main.doc);
+}
+
+SaveStore::Faults& SaveStore::FaultsForTests() { return state().faults; }
+
+void SaveStore::ResetForTests() {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    st.mainLoaded = false;
+    st.main.doc.reset();
+    st.main.readBlocked = false;
+    st.main.clearedWhileBlocked = false;
+    st.folders.clear();
+    st.faults = Faults{};
+}
+
+#define WISPWOOD_SAVE_VALUE(T)                                                                  \
+    template void SaveStore::SetEntry<T>(const std::string&, const T&);                         \
+    template T SaveStore::GetEntry<T>(const std::string&);                                      \
+    template void SaveStore::SetEntry<T>(const std::string&, const std::string&, const T&);     \
+    template T SaveStore::GetEntry<T>(const std::string&, const std::string&);                  \
+    template std::string SaveStore::ValueText<T>(const T&);                                     \
+    template std::optional<T> SaveStore::ParseValueText<T>(std::string_view);
+WISPWOOD_SAVE_VALUE(bool)
+WISPWOOD_SAVE_VALUE(int)
+WISPWOOD_SAVE_VALUE(float)
+WISPWOOD_SAVE_VALUE(double)
+WISPWOOD_SAVE_VALUE(std::string)
+#undef WISPWOOD_SAVE_VALUE
+
+}  // namespace persistence
