@@ -1,4 +1,229 @@
 #include "app/cli.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/dump.h"
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/input/input.h"
+#include "engine/log.h"
+#include "engine/render/renderer.h"
+#include "engine/scene.h"
+#include "engine/settings.h"
+#include "engine/time.h"
+
 namespace wispwood {
-int runMain(int, char**) { return 0; }
+
+namespace {
+bool parseDouble(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0';
 }
+bool parseInt(const std::string& s, long long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::string usage() {
+    return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
+           "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
+           "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
+           "                [--lang CODE] [--help] [--version]\n"
+           "\n"
+           "  --content DIR        content pack folder (default: content)\n"
+           "  --data-dir DIR       persistent data folder (default: $XDG_DATA_HOME/wispwood)\n"
+           "  --scene NAME         first scene to open (default: the first of the build list)\n"
+           "  --headless           no window and no audio device; fixed time step\n"
+           "  --fixed-dt SECONDS   time step of a headless frame (default: 1/60)\n"
+           "  --seconds S          stop after S seconds of game time\n"
+           "  --frames N           stop after N frames\n"
+           "  --input FILE         JSON array of timed input events\n"
+           "  --screenshot FILE    PNG of the last frame\n"
+           "  --screenshot-at S=F  PNG of the first frame at or after S seconds (repeatable)\n"
+           "  --dump FILE          JSON state dump at exit\n"
+           "  --lang CODE          language code (default: the system's)\n";
+}
+
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--content") { if (!value(o.content)) return std::nullopt; }
+        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
+        else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
+        else if (a == "--input") { if (!value(o.input)) return std::nullopt; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+        else if (a == "--dump") { if (!value(o.dump)) return std::nullopt; }
+        else if (a == "--lang") { if (!value(o.lang)) return std::nullopt; }
+        else if (a == "--fixed-dt") {
+            if (!value(v)) return std::nullopt;
+            if (!parseDouble(v, o.fixedDt) || !(o.fixedDt > 0) || o.fixedDt > 1) {
+                error = "--fixed-dt takes a number of seconds above 0 and at most 1, not '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--seconds") {
+            if (!value(v)) return std::nullopt;
+            double s;
+            if (!parseDouble(v, s) || !(s >= 0)) {
+                error = "--seconds takes a number of seconds, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.seconds = s;
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            long long n;
+            if (!parseInt(v, n) || n < 0) {
+                error = "--frames takes a whole number of frames, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (a == "--screenshot-at") {
+            if (!value(v)) return std::nullopt;
+            auto eq = v.find('=');
+            double s;
+            if (eq == std::string::npos || !parseDouble(v.substr(0, eq), s) || s < 0 || eq + 1 >= v.size()) {
+                error = "--screenshot-at takes SECONDS=FILE, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.screenshotsAt.emplace_back(s, v.substr(eq + 1));
+        } else {
+            error = "unknown argument '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.seconds && o.frames) {
+        error = "--seconds and --frames cannot be used together";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int run(const Options& o) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(o.content) / "settings.json", ec)) {
+        std::fprintf(stderr, "wispwood: %s is not a content pack (no settings.json)\n", o.content.c_str());
+        return 2;
+    }
+    if (!o.dataDir.empty()) {
+        fs::create_directories(o.dataDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "wispwood: cannot use data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
+            return 2;
+        }
+        engine::files::setDataFolder(o.dataDir);
+    }
+    engine::EngineOptions eo;
+    eo.content = o.content;
+    eo.headless = o.headless;
+    eo.fixedDt = o.fixedDt;
+    if (!engine::app::init(eo)) {
+        std::fprintf(stderr, "wispwood: the content pack %s cannot be used\n", o.content.c_str());
+        return 1;
+    }
+    if (!o.lang.empty()) engine::settings::set("language", o.lang);
+    if (!engine::render::init(eo)) {
+        std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (!o.input.empty() && !engine::input::loadScript(o.input)) {
+        std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
+        engine::render::shutdown();
+        return 2;
+    }
+    const std::string first = !o.scene.empty() ? o.scene
+                              : engine::scenes::buildList().empty() ? std::string() : engine::scenes::buildList()[0].name;
+    if (first.empty() || engine::scenes::buildIndexOf(first) < 0) {
+        std::fprintf(stderr, "wispwood: no scene '%s' in the build list of %s\n", first.c_str(), o.content.c_str());
+        engine::render::shutdown();
+        return 2;
+    }
+    engine::scenes::loadScene(first, engine::LoadSceneMode::Single);
+
+    auto pending = o.screenshotsAt;
+    int failures = 0;
+    auto shoot = [&](const std::string& file) {
+        if (!engine::render::screenshot(file)) {
+            engine::log::error("Screenshot " + file + " could not be written");
+            ++failures;
+        }
+    };
+    const Uint64 frameTicks = SDL_GetPerformanceFrequency() / 60;
+    while (!engine::app::quitRequested()) {
+        if (o.frames && engine::Time::frameCount >= *o.frames) break;
+        if (o.seconds && engine::Time::unscaledTime + 1e-9 >= *o.seconds) break;
+        Uint64 begin = SDL_GetPerformanceCounter();
+        engine::app::step();
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (engine::Time::unscaledTime + 1e-9 >= it->first) {
+                shoot(it->second);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!o.headless) {
+            Uint64 spent = SDL_GetPerformanceCounter() - begin;
+            if (spent < frameTicks) SDL_Delay(Uint32((frameTicks - spent) * 1000 / SDL_GetPerformanceFrequency()));
+        }
+    }
+    for (auto& [t, file] : pending) shoot(file);  // the run ended before their time
+    if (!o.screenshot.empty()) shoot(o.screenshot);
+    int rc = failures ? 1 : 0;
+    if (!o.dump.empty()) {
+        std::string text = engine::dumpState().dump(1);
+        std::string err;
+        if (!engine::files::writeAtomic(o.dump, text, &err)) {
+            std::fprintf(stderr, "wispwood: cannot write the dump: %s\n", err.c_str());
+            rc = 1;
+        }
+    }
+    engine::app::shutdown();
+    engine::render::shutdown();
+    return rc;
+}
+
+int runMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto o = parseArguments(args, error);
+    if (!o) {
+        std::fprintf(stderr, "wispwood: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    if (o->help) {
+        std::printf("%s", usage().c_str());
+        return 0;
+    }
+    if (o->version) {
+        std::printf("wispwood %s\n", WISPWOOD_VERSION);
+        return 0;
+    }
+    if (!o->headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "wispwood: no display, running headless\n");
+        o->headless = true;
+    }
+    return run(*o);
+}
+
+}  // namespace wispwood

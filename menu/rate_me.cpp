@@ -1,0 +1,16 @@
+#include "menu/rate_me.h"
+
+#include <string>
+
+#include "engine/log.h"
+
+namespace Moonfern::Wispwood::Workshop {
+RateMe_Manager* RateMe_Manager::Instance() {
+    static RateMe_Manager manager;
+    return &manager;
+}
+void RateMe_Manager::AddGame() {
+    ++games_;
+    engine::log::info("RateMe_Manager.AddGame: " + std::to_string(games_) + " finished game(s) this run");
+}
+}  // namespace Moonfern::Wispwood::Workshop

@@ -1,0 +1,139 @@
+#include "shell/game_scenes.h"
+
+#include "engine/log.h"
+#include "engine/reflect.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+#include "menu/btn_home.h"
+#include "menu/rate_me.h"
+#include "shell/scene_tools.h"
+#include "shell/story_transition.h"
+#include "story/win_script.h"
+
+using namespace engine;
+
+WW_REGISTER_ABSTRACT(SceneState, "SceneState", Component)
+WW_REGISTER(GameScenes, "GameScenes", SceneState)
+WW_REGISTER(ActScript, "ActScript", Component)
+
+// ---------------------------------------------------------------- SceneState
+
+void SceneState::awake() { Messages::Register(this); }
+void SceneState::onDestroy() { Messages::Unregister(this); }
+
+void SceneState::ReceiveMessage(const Message& m) {
+    Scene* s = gameObject()->scene();
+    if (s && m.Type() == "unloadScene_" + s->name()) UnloadScene(false);
+}
+
+void SceneState::UnloadScene(bool withPause) {
+    auto* self = dynamic_cast<GameScenes*>(this);
+    if (!self) return;
+    auto* transition = Moonfern::TulioWispwood::Transition::instance();
+    if (!transition) return;
+    transition->ChangeColor(self->color);
+    transition->LoadScene("MainMenu", withPause);
+}
+
+// ---------------------------------------------------------------- GameScenes
+
+void GameScenes::visit(Visitor& v) {
+    WW_FIELD(v, acts);
+    WW_FIELD(v, startAct);
+    WW_FIELD(v, currentAct);
+    WW_FIELD(v, color);
+    WW_FIELD(v, transitionNumber);
+    WW_FIELD(v, paused);
+}
+
+void GameScenes::start() {
+    currentAct = startAct;
+    for (auto& act : acts)
+        if (act) act->setActive(false);
+    if (currentAct >= 0 && currentAct < int(acts.size()) && acts[currentAct]) acts[currentAct]->setActive(true);
+    else log::error("GameScenes: startAct " + std::to_string(startAct) + " is not an act of " + gameObject()->name());
+}
+
+void GameScenes::NextState() {
+    // After the last act the story has gone home; a late call must not count it twice.
+    if (currentAct < 0 || currentAct >= int(acts.size())) return;
+    if (acts[currentAct]) acts[currentAct]->setActive(false);
+    currentAct += 1;
+    if (currentAct < int(acts.size())) {
+        if (acts[currentAct]) acts[currentAct]->setActive(true);
+        return;
+    }
+    log::info("Story finished: " + gameObject()->name());
+    if (auto* rate = Moonfern::Wispwood::Workshop::RateMe_Manager::Instance()) rate->AddGame();
+    Moonfern::Wispwood::Workshop::BTN_Home::CallHome(transitionNumber);
+}
+
+void GameScenes::PreviousState() {
+    if (currentAct >= 0 && currentAct < int(acts.size()) && acts[currentAct]) acts[currentAct]->setActive(false);
+    if (currentAct - 1 >= 0) {
+        currentAct -= 1;
+        if (currentAct < int(acts.size()) && acts[currentAct]) acts[currentAct]->setActive(true);
+    }
+}
+
+void GameScenes::Restart() {
+    Scene* active = scenes::activeScene();
+    if (active) ReloadScene::Restart(active->name(), "DebugRestart");
+}
+
+// ---------------------------------------------------------------- ActScript
+
+void ActScript::WinObjects::visit(Visitor& v) {
+    WW_FIELD(v, obj);
+    WW_FIELD(v, delay);
+}
+
+void ActScript::visit(Visitor& v) {
+    WW_FIELD(v, winOrder);
+    WW_FIELD(v, ordered);
+    WW_FIELD(v, activeWin);
+}
+
+void ActScript::awake() {
+    Messages::Register(this);
+    for (auto& w : winOrder)
+        if (w.obj) w.obj->target = gameObject();
+}
+
+void ActScript::onDestroy() { Messages::Unregister(this); }
+
+void ActScript::start() {
+    if (activeWin >= 0 && activeWin < int(winOrder.size()) && winOrder[activeWin].obj) SwitchOn(winOrder[activeWin].obj.get());
+}
+
+void ActScript::ReceiveMessage(const Message& m) {
+    if (m.Type() == "Win") WinScript_Win(m);
+}
+
+void ActScript::SwitchOn(WinScript* obj) {
+    obj->gameObject()->setActive(true);
+    obj->setEnabled(true);
+}
+
+void ActScript::WinScript_Win(const Message&) {
+    // A "Win" after the act's last win condition has nothing left to count.
+    if (activeWin < 0 || activeWin >= int(winOrder.size())) return;
+    log::info("Win " + std::to_string(activeWin + 1) + "/" + std::to_string(winOrder.size()) + " in act " + gameObject()->name());
+    if (auto& cur = winOrder[activeWin].obj) cur->setEnabled(false);
+    activeWin += 1;
+    if (activeWin >= int(winOrder.size())) {
+        if (auto* story = world::findObjectOfType<GameScenes>()) story->NextState();
+        return;
+    }
+    const WinObjects& next = winOrder[activeWin];
+    if (next.delay <= 0) {
+        if (next.obj) SwitchOn(next.obj.get());
+    } else {
+        startCoroutine(SwitchOnAfter(next.delay, next.obj));
+    }
+}
+
+Routine ActScript::SwitchOnAfter(float delay, Ref<WinScript> obj) {
+    co_await WaitSeconds(delay);
+    if (obj) SwitchOn(obj.get());
+}

@@ -1,0 +1,15 @@
+#include "story/win_script.h"
+
+#include "engine/reflect.h"
+
+WW_REGISTER(WinScript, "WinScript", engine::Component)
+
+void WinScript::visit(engine::Visitor& v) { WW_FIELD(v, target); }
+
+void WinScript::onDestroy() { Messages::Unregister(this); }
+
+void WinScript::WinCallback() {
+    if (!target) return;
+    if (auto* receiver = target->getComponent<IMessagesReceiver>())
+        receiver->ReceiveMessage(Message({}, "Win", gameObject(), target.get()));
+}

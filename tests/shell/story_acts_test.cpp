@@ -1,0 +1,145 @@
+// A story scene's acts and their win order, driven by "Win" messages.
+#include <gtest/gtest.h>
+
+#include "engine/gameobject.h"
+#include "menu/btn_home.h"
+#include "menu/rate_me.h"
+#include "shell/game_scenes.h"
+#include "shell/story_transition.h"
+#include "story/win_script.h"
+#include "support/loop_fixture.h"
+
+using namespace engine;
+using Moonfern::Wispwood::Workshop::BTN_Home;
+using Moonfern::Wispwood::Workshop::RateMe_Manager;
+
+namespace {
+
+class StoryActsTest : public LoopFixture {
+protected:
+    void SetUp() override {
+        LoopFixture::SetUp();
+        story = scenes::loadSceneNow("Story");
+        ASSERT_TRUE(story);
+        scenes_ = story->rootObjects()[0]->getComponent<GameScenes>();
+        ASSERT_TRUE(scenes_);
+    }
+    GameObject* act(int i) { return scenes_->acts[i].get(); }
+    WinScript* win(int a, int w) { return act(a)->find("W" + std::to_string(w))->getComponent<WinScript>(); }
+    bool on(WinScript* w) { return w->gameObject()->activeSelf() && w->enabled(); }
+
+    Scene* story = nullptr;
+    GameScenes* scenes_ = nullptr;
+};
+
+TEST_F(StoryActsTest, OnlyTheStartActIsShownAndItsFirstWinConditionIsOn) {
+    frames(1);
+    EXPECT_TRUE(act(0)->activeSelf());
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(act(i)->activeSelf()) << i;
+    EXPECT_TRUE(on(win(0, 0)));
+    EXPECT_FALSE(win(0, 1)->gameObject()->activeSelf());
+    // Every win condition of an act reports to that act.
+    EXPECT_EQ(win(0, 1)->target.get(), act(0));
+}
+
+TEST_F(StoryActsTest, StartActSkipsTheActsBeforeIt) {
+    scenes_->startAct = 2;
+    frames(1);
+    EXPECT_EQ(scenes_->currentAct, 2);
+    EXPECT_FALSE(act(0)->activeSelf());
+    EXPECT_FALSE(act(1)->activeSelf());
+    EXPECT_TRUE(act(2)->activeSelf());
+}
+
+TEST_F(StoryActsTest, DelayedWinConditionComesOnAfterItsDelayInScaledTime) {
+    frames(1);
+    Time::timeScale = 0.5f;
+    win(0, 0)->WinCallback();
+    EXPECT_FALSE(win(0, 0)->enabled());
+    EXPECT_TRUE(win(0, 0)->gameObject()->activeSelf());  // won, still visible
+    double wonAt = Time::unscaledTime;
+    ASSERT_TRUE(until([&] { return win(0, 1)->gameObject()->activeSelf(); }, 10));
+    // A delay of 2 s at half speed takes 4 s of real time.
+    EXPECT_NEAR(Time::unscaledTime - wonAt, 4.0, 0.05);
+    EXPECT_TRUE(on(win(0, 1)));
+    win(0, 1)->WinCallback();
+    EXPECT_FALSE(act(0)->activeSelf());
+    EXPECT_TRUE(act(1)->activeSelf());
+    frames(1);
+    // The first entry's delay is never used: on at the act's first frame.
+    EXPECT_TRUE(on(win(1, 0)));
+}
+
+TEST_F(StoryActsTest, HiddenActStopsItsPendingSwitchOn) {
+    frames(1);
+    win(0, 0)->WinCallback();
+    act(0)->setActive(false);
+    seconds(3);
+    EXPECT_FALSE(win(0, 1)->gameObject()->activeSelf());
+}
+
+TEST_F(StoryActsTest, LastWinCountsTheGameOnceAndGoesHome) {
+    frames(1);
+    int games = RateMe_Manager::Instance()->games();
+    int calls = BTN_Home::CallCount();
+    win(0, 0)->WinCallback();
+    seconds(2.1);
+    win(0, 1)->WinCallback();
+    frames(1);
+    win(1, 0)->WinCallback();
+    frames(1);
+    win(2, 0)->WinCallback();
+    frames(1);
+    win(3, 0)->WinCallback();
+    EXPECT_EQ(RateMe_Manager::Instance()->games(), games + 1);
+    EXPECT_EQ(BTN_Home::CallCount(), calls + 1);
+    EXPECT_TRUE(log::contains("CallHome(3)"));
+    EXPECT_TRUE(scenes_->Finished());
+    EXPECT_FALSE(act(3)->activeSelf());
+    // Late reports after the end change nothing.
+    win(3, 0)->WinCallback();
+    scenes_->NextState();
+    EXPECT_EQ(RateMe_Manager::Instance()->games(), games + 1);
+    EXPECT_EQ(BTN_Home::CallCount(), calls + 1);
+    EXPECT_EQ(scenes_->currentAct, 4);
+}
+
+TEST_F(StoryActsTest, PreviousStateStepsBackAndStopsAtTheFirstAct) {
+    frames(1);
+    scenes_->NextState();
+    scenes_->PreviousState();
+    EXPECT_EQ(scenes_->currentAct, 0);
+    EXPECT_TRUE(act(0)->activeSelf());
+    scenes_->PreviousState();
+    EXPECT_EQ(scenes_->currentAct, 0);
+    EXPECT_FALSE(act(0)->activeSelf());
+}
+
+TEST_F(StoryActsTest, UnloadMessageForItsOwnSceneLeavesForTheMenu) {
+    frames(1);
+    auto* transition = Moonfern::TulioWispwood::Transition::instance();
+    ASSERT_TRUE(transition);
+    Messages::SendMessageDirect(Message({}, "unloadScene_Other", nullptr, scenes_->gameObject()));
+    frames(1);
+    EXPECT_FALSE(scenes::isLoaded("MainMenu"));
+    Messages::SendMessageDirect(Message({}, "unloadScene_Story", nullptr, scenes_->gameObject()));
+    EXPECT_EQ(transition->color, (Color{1, 128.f / 255.f, 0, 1}));
+    frames(1);
+    EXPECT_TRUE(scenes::isLoaded("MainMenu"));
+    EXPECT_FALSE(scenes::isValid("Story"));
+}
+
+TEST_F(StoryActsTest, RestartReloadsTheStoryThroughTheRestartScene) {
+    frames(1);
+    scenes_->NextState();
+    scenes_->Restart();
+    frames(1);
+    ASSERT_TRUE(scenes::isLoaded("Story"));
+    EXPECT_FALSE(scenes::isValid("DebugRestart"));
+    auto* fresh = world::findObjectOfType<GameScenes>();
+    ASSERT_TRUE(fresh);
+    frames(1);
+    EXPECT_EQ(fresh->currentAct, 0);
+}
+
+}  // namespace

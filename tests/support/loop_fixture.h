@@ -1,0 +1,61 @@
+#pragma once
+// Runs the real frame loop headless on a content pack of the test fixtures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/world.h"
+
+class LoopFixture : public ::testing::Test {
+protected:
+    // Content folder under tests/fixtures.
+    virtual std::string contentName() const { return "shell"; }
+
+    void SetUp() override {
+        engine::log::setEcho(false);
+        engine::log::clear();
+        engine::world::reset();
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("wispwood-test-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        engine::files::setDataFolder(dataDir_);
+        engine::EngineOptions o;
+        o.content = std::string(WISPWOOD_SOURCE_DIR) + "/tests/fixtures/" + contentName();
+        o.headless = true;
+        o.fixedDt = 1.0 / 60.0;
+        ASSERT_TRUE(engine::app::init(o));
+    }
+
+    void TearDown() override {
+        engine::app::shutdown();
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine::app::step();
+    }
+    // Runs until the game time (scaled) has advanced by `s`.
+    void seconds(double s) {
+        double end = engine::Time::time + s - 1e-9;
+        while (engine::Time::time < end) engine::app::step();
+    }
+    // Steps until `done` holds; false when `limit` seconds of real game time pass first.
+    bool until(const std::function<bool()>& done, double limit = 30) {
+        double end = engine::Time::unscaledTime + limit;
+        while (!done()) {
+            if (engine::Time::unscaledTime > end) return false;
+            engine::app::step();
+        }
+        return true;
+    }
+
+    std::filesystem::path dataDir_;
+};
