@@ -1,0 +1,137 @@
+// The wispwood command line: argument checking and a headless run of the demo content.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "app/cli.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+TEST(CommandLine, AcceptsTheDocumentedArguments) {
+    std::string err;
+    auto o = wispwood::parseArguments({"--content", "c", "--data-dir", "d", "--scene", "S", "--headless", "--fixed-dt", "0.02",
+                                       "--frames", "10", "--input", "i.json", "--screenshot", "a.png", "--screenshot-at",
+                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr"},
+                                      err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_EQ(o->content, "c");
+    EXPECT_EQ(o->dataDir, "d");
+    EXPECT_EQ(o->scene, "S");
+    EXPECT_TRUE(o->headless);
+    EXPECT_DOUBLE_EQ(o->fixedDt, 0.02);
+    EXPECT_EQ(o->frames.value_or(-1), 10);
+    ASSERT_EQ(o->screenshotsAt.size(), 2u);
+    EXPECT_DOUBLE_EQ(o->screenshotsAt[0].first, 1.5);
+    EXPECT_EQ(o->screenshotsAt[1].second, "c.png");
+    EXPECT_EQ(o->lang, "fr");
+}
+
+TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown argument"},
+        {{"--seconds"}, "needs a value"},
+        {{"--seconds", "soon"}, "--seconds"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--frames", "2.5"}, "--frames"},
+        {{"--fixed-dt", "0"}, "--fixed-dt"},
+        {{"--screenshot-at", "later.png"}, "SECONDS=FILE"},
+        {{"--screenshot-at", "1="}, "SECONDS=FILE"},
+        {{"--seconds", "1", "--frames", "3"}, "together"},
+        {{"--content", "--headless"}, "needs a value"},
+    };
+    for (auto& c : cases) {
+        std::string err;
+        auto o = wispwood::parseArguments(c.args, err);
+        EXPECT_FALSE(o) << c.args[0];
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+    }
+}
+
+struct Run {
+    int code;
+    std::string err;
+};
+
+Run runBinary(const std::string& args) {
+    fs::path errFile = fs::temp_directory_path() / ("wispwood-cli-" + std::to_string(::getpid()) + ".err");
+    std::string cmd = std::string(WISPWOOD_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(errFile);
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(errFile);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err};
+}
+
+class DemoRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("wispwood-demo-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string content() const { return std::string(WISPWOOD_SOURCE_DIR) + "/content"; }
+    fs::path dir;
+};
+
+const json* findObject(const json& objects, const std::string& name) {
+    for (auto& o : objects) {
+        if (o["name"] == name) return &o;
+        if (auto* f = findObject(o["children"], name)) return f;
+    }
+    return nullptr;
+}
+
+TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
+    fs::path dump = dir / "d.json";
+    Run r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
+                      dump.string() + " --screenshot " + (dir / "end.png").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_NEAR(d["time"].get<double>(), 3.0, 0.02);
+    std::vector<std::string> names = d["scenes"];
+    EXPECT_NE(std::find(names.begin(), names.end(), "LostLantern"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "Boot"), names.end());
+    const json* root = findObject(d["objects"], "GameManager");
+    ASSERT_TRUE(root);
+    const json* gm = nullptr;
+    for (auto& c : (*root)["components"])
+        if (c["type"] == "GameManager") gm = &c;
+    ASSERT_TRUE(gm);
+    EXPECT_EQ((*gm)["fields"]["stack"], json::array({"LostLantern"}));
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir / "data" / "save")) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+    EXPECT_TRUE(fs::file_size(dir / "end.png") > 0);
+    for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+}
+
+TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {
+    struct Case {
+        std::string args;
+        const char* mentions;
+    } cases[] = {
+        {"--content " + (dir / "nothing").string() + " --headless --frames 1", "not a content pack"},
+        {"--content " + content() + " --headless --frames 1 --scene NoSuchScene", "NoSuchScene"},
+        {"--content " + content() + " --headless --frames 1 --input " + (dir / "missing.json").string(), "input script"},
+        {"--bogus", "unknown argument"},
+    };
+    for (auto& c : cases) {
+        Run r = runBinary(c.args);
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
