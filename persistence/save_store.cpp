@@ -136,7 +136,8 @@ std::optional<std::string> drawStoreName(const fs::path& folder) {
                           std::uint32_t(fresh[3]) << 24;
         std::string name = std::to_string(static_cast<std::int32_t>(u));
         std::error_code ec;
-        if (!fs::exists(folder / name, ec) && !ec) return name;
+        // symlink_status: a dangling link is a taken name too
+        if (!fs::exists(fs::symlink_status(folder / name, ec))) return name;
     }
     return std::nullopt;
 }
@@ -259,7 +260,6 @@ bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string
     if (!aside) {
         engine::log::error("Save file " + (s.folder / fileName).string() + " is unreadable (" + reason +
                            ") and cannot be moved aside; it is kept and not written over");
-        makeEmpty(s.doc);
         s.readBlocked = true;
         return false;
     }
@@ -290,6 +290,7 @@ void loadStore(Store& s) {
             s.clearedWhileBlocked = false;
             return;
         case ReadResult::Unreadable:
+            makeEmpty(s.doc);
             if (setAsideUnreadable(s, files.front(), reason)) createNew(s);
             return;
     }

@@ -168,6 +168,27 @@ TEST_F(SaveTest, FileThatCannotBeReadIsNeverReplaced) {
     }
 }
 
+TEST_F(SaveTest, UnreadableFileThatCannotBeMovedAsideIsKept) {
+    fs::create_directories(saveFolder());
+    writeStoreFile(saveFolder() / "9", md5Key("Another", "9", ".Domain"), plainDocument({}));
+    Bytes damaged = readAll(saveFolder() / "9");
+    // a plain file where the folder for unreadable saves would go
+    std::ofstream(data_ / "save-unreadable") << "in the way";
+
+    Save::SetEntryBool("new", true);
+    EXPECT_TRUE(engine::log::contains("cannot be moved aside", engine::LogLevel::Error));
+    EXPECT_FALSE(Save::SaveData());
+    EXPECT_EQ(storeNames(saveFolder()), std::vector<std::string>{"9"});
+    EXPECT_EQ(readAll(saveFolder() / "9"), damaged);
+
+    fs::remove(data_ / "save-unreadable");
+    ASSERT_TRUE(Save::SaveData());
+    EXPECT_NE(onlyStore(saveFolder()), "9");
+    EXPECT_FALSE(fs::is_empty(data_ / "save-unreadable"));
+    SaveStore::ResetForTests();
+    EXPECT_TRUE(Save::GetEntryBool("new"));
+}
+
 // ---- failed writes ----
 
 TEST_F(SaveTest, StopBetweenWriteAndRemoveLeavesReadableStores) {
