@@ -23,7 +23,12 @@ struct Hook {
     std::function<void()> fn;
 };
 struct State {
-    EngineOptions options;
+    // Until init() says otherwise the loop steps by the fixed delta, as headless runs do.
+    EngineOptions options = [] {
+        EngineOptions o;
+        o.headless = true;
+        return o;
+    }();
     bool quit = false;
     double accumulator = 0;
     Uint64 lastCounter = 0;

@@ -81,8 +81,9 @@ void unloadNow(Scene* s) {
 void activateNow(Scene* s, LoadSceneMode mode) {
     if (mode == LoadSceneMode::Single) {
         std::vector<Scene*> others;
+        // Scenes whose own load is still pending are not replaced by this one.
         for (auto& sc : st().scenes)
-            if (sc.get() != s) others.push_back(sc.get());
+            if (sc.get() != s && sc->isLoaded()) others.push_back(sc.get());
         for (Scene* o : others) unloadNow(o);
     }
     if (!content::buildScene(*s, s->path())) log::error("Scene " + s->name() + " could not be read from " + s->path());

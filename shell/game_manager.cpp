@@ -166,14 +166,14 @@ Routine GameManager::Load() {
 }
 
 void GameManager::StartSplash() {
-    GameManager* gm = Existing();
+    GameManager* gm = Instance();
     if (!gm || !gm->loading || !gm->splash) return;
     if (gm->loading->gameObject()->activeInHierarchy()) gm->loading->StartTimer();
     else if (gm->splash->gameObject()->activeInHierarchy()) gm->splash->StartTimer();
 }
 
 bool GameManager::EndSplash() {
-    GameManager* gm = Existing();
+    GameManager* gm = Instance();
     if (!gm || !gm->loading || !gm->splash) return true;
     if (gm->loading->gameObject()->activeInHierarchy()) return gm->loading->TimerEnd();
     if (gm->splash->gameObject()->activeInHierarchy()) return gm->splash->TimerEnd();

@@ -57,12 +57,12 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
     }
 }
 
-struct Run {
+struct RunResult {
     int code;
     std::string err;
 };
 
-Run runBinary(const std::string& args) {
+RunResult runBinary(const std::string& args) {
     fs::path errFile = fs::temp_directory_path() / ("wispwood-cli-" + std::to_string(::getpid()) + ".err");
     std::string cmd = std::string(WISPWOOD_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
     int status = std::system(cmd.c_str());
@@ -94,7 +94,7 @@ const json* findObject(const json& objects, const std::string& name) {
 
 TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     fs::path dump = dir / "d.json";
-    Run r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
                       dump.string() + " --screenshot " + (dir / "end.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -128,7 +128,7 @@ TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {
         {"--bogus", "unknown argument"},
     };
     for (auto& c : cases) {
-        Run r = runBinary(c.args);
+        RunResult r = runBinary(c.args);
         EXPECT_NE(r.code, 0) << c.args;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     }

@@ -20,14 +20,14 @@ std::vector<std::string> g_calls;
 class Probe : public Component {
     WW_TYPE(Probe)
 public:
-    void awake() override { g_calls.push_back(name() + ":awake"); }
-    void onEnable() override { g_calls.push_back(name() + ":enable"); }
-    void start() override { g_calls.push_back(name() + ":start"); }
+    void awake() override { g_calls.push_back(gameObject()->name() + ":awake"); }
+    void onEnable() override { g_calls.push_back(gameObject()->name() + ":enable"); }
+    void start() override { g_calls.push_back(gameObject()->name() + ":start"); }
     void update() override { ++updates; }
     void lateUpdate() override { ++lateUpdates; }
     void fixedUpdate() override { ++fixedUpdates; }
-    void onDisable() override { g_calls.push_back(name() + ":disable"); }
-    void onDestroy() override { g_calls.push_back(name() + ":destroy"); }
+    void onDisable() override { g_calls.push_back(gameObject()->name() + ":disable"); }
+    void onDestroy() override { g_calls.push_back(gameObject()->name() + ":destroy"); }
     int updates = 0, lateUpdates = 0, fixedUpdates = 0;
 };
 WW_REGISTER(Probe, "Tests.Probe", Component)
@@ -48,9 +48,7 @@ protected:
     }
     Probe* probe(const std::string& name, GameObject* parent = nullptr) {
         auto* go = parent ? GameObject::create(name, parent) : GameObject::create(name);
-        auto* p = go->addComponent<Probe>();
-        p->setName(name);
-        return p;
+        return go->addComponent<Probe>();
     }
 };
 
@@ -98,10 +96,9 @@ TEST_F(EngineLoop, InactiveObjectsWaitForTheirCreationHooks) {
 }
 
 TEST_F(EngineLoop, DisabledComponentIsAwokenButNotEnabledOrStarted) {
-    auto* go = GameObject::create("go");
+    auto* go = GameObject::create("p");
     go->setActive(false);
     auto* p = go->addComponent<Probe>();
-    p->setName("p");
     p->setEnabled(false);
     go->setActive(true);
     frames(2);

@@ -52,7 +52,10 @@ TEST_F(PrefsTest, SavedValuesSurviveARestartAndUnsavedOnesDoNot) {
     EXPECT_FALSE(prefs::hasKey("rateme"));
     // Only the final file is left: the write goes through a temporary that is renamed.
     int entries = 0;
-    for (auto& e : fs::directory_iterator(dir)) entries += 1, EXPECT_EQ(e.path().filename(), "prefs.json");
+    for (auto& e : fs::directory_iterator(dir)) {
+        ++entries;
+        EXPECT_EQ(e.path().filename(), "prefs.json");
+    }
     EXPECT_EQ(entries, 1);
 }
 

@@ -25,7 +25,7 @@ protected:
         LoopFixture::TearDown();
         SaveScripts::ResetForTests();
     }
-    GameManager* gm() { return GameManager::Existing(); }
+    GameManager* gm() { return world::findObjectOfType<GameManager>(); }
     float holeScale() { return gm()->loading->transform()->localScale.x; }
     GameObject* screen() { return gm()->screen.get(); }
     // Start-up has shown the splash and the first scene.
