@@ -1,0 +1,561 @@
+#include "engine/input/input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/files.h"
+#include "engine/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/ui/layout.h"
+
+namespace engine::input {
+
+using nlohmann::json;
+
+namespace {
+
+// Where a touch comes from: SDL's 64-bit finger ids and script finger numbers never mix.
+enum class Source { Device, Script };
+using RawFinger = std::pair<Source, std::int64_t>;
+
+struct TouchState {
+    RawFinger raw;
+    Touch touch;
+    bool endNextFrame = false;  // ended in the frame it began: Began must be seen first
+    bool cancel = false;
+};
+
+enum class Kind { Down, Move, Up, Key, Tap, Drag };
+
+struct ScriptEvent {
+    int index;
+    double t;
+    Kind kind;
+    json fields;  // the kind's own fields, or its value (a key name, an object path)
+    json event;   // the whole event
+};
+
+// A pointer the script drives: the mouse (button 0) or a numbered finger.
+struct Pointer {
+    std::optional<std::int64_t> finger;
+};
+
+struct Drag {
+    Pointer pointer;
+    Vec2 from, to;
+    double start;
+    double seconds;
+    bool arrived = false;
+};
+
+struct State {
+    int hook = 0;
+    bool window = false;
+    std::vector<TouchState> touches;
+    Vec2 mouse;
+    std::array<bool, 3> held{}, down{}, up{};
+    std::set<std::string> keysHeld, keysDown, keysUp;
+    // Script
+    std::string file;
+    std::vector<ScriptEvent> events;  // by time, then index
+    std::size_t next = 0;
+    std::vector<std::function<void()>> nextFrame;
+    std::vector<Drag> drags;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// --- touches ---
+
+int freeFingerId() {
+    for (int id = 0;; ++id) {
+        bool used = std::any_of(st().touches.begin(), st().touches.end(), [id](auto& t) { return t.touch.fingerId == id; });
+        if (!used) return id;
+    }
+}
+
+TouchState* findTouch(const RawFinger& raw) {
+    for (auto& t : st().touches)
+        if (t.raw == raw && t.touch.phase != TouchPhase::Ended && t.touch.phase != TouchPhase::Canceled) return &t;
+    return nullptr;
+}
+
+void touchDown(const RawFinger& raw, Vec2 p) {
+    if (TouchState* t = findTouch(raw)) {  // a repeated down: treat as a move
+        t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
+        t->touch.position = p;
+        if (t->touch.phase != TouchPhase::Began) t->touch.phase = TouchPhase::Moved;
+        return;
+    }
+    TouchState t;
+    t.raw = raw;
+    t.touch.fingerId = freeFingerId();
+    t.touch.position = p;
+    t.touch.phase = TouchPhase::Began;
+    st().touches.push_back(t);
+}
+
+bool touchMove(const RawFinger& raw, Vec2 p) {
+    TouchState* t = findTouch(raw);
+    if (!t) return false;
+    t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
+    t->touch.position = p;
+    if (t->touch.phase != TouchPhase::Began) t->touch.phase = TouchPhase::Moved;
+    return true;
+}
+
+bool touchUp(const RawFinger& raw, Vec2 p, bool cancel) {
+    TouchState* t = findTouch(raw);
+    if (!t) return false;
+    t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
+    t->touch.position = p;
+    if (t->touch.phase == TouchPhase::Began) {
+        t->endNextFrame = true;
+        t->cancel = cancel;
+    } else {
+        t->touch.phase = cancel ? TouchPhase::Canceled : TouchPhase::Ended;
+    }
+    return true;
+}
+
+// --- mouse and keys ---
+
+void mouseDown(int b, Vec2 p) {
+    st().mouse = p;
+    if (b < 0 || b > 2) return;
+    st().held[b] = true;
+    st().down[b] = true;
+}
+void mouseUp(int b, Vec2 p) {
+    st().mouse = p;
+    if (b < 0 || b > 2) return;
+    st().held[b] = false;
+    st().up[b] = true;
+}
+void keyDown(const std::string& k) {
+    if (st().keysHeld.insert(k).second) st().keysDown.insert(k);
+}
+void keyUp(const std::string& k) {
+    if (st().keysHeld.erase(k)) st().keysUp.insert(k);
+}
+
+// --- script pointers ---
+
+void press(const Pointer& p, Vec2 at) {
+    if (p.finger) touchDown({Source::Script, *p.finger}, at);
+    else mouseDown(0, at);
+}
+bool moveTo(const Pointer& p, Vec2 at) {
+    if (p.finger) return touchMove({Source::Script, *p.finger}, at);
+    st().mouse = at;
+    return true;
+}
+bool release(const Pointer& p, Vec2 at) {
+    if (p.finger) return touchUp({Source::Script, *p.finger}, at, false);
+    mouseUp(0, at);
+    return true;
+}
+
+// Window pixels from the top-left to screen pixels from the bottom-left.
+Vec2 fromWindow(float x, float y) {
+    float sx = 1, sy = 1;
+    if (SDL_Window* w = render::window()) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(w, &ww, &wh);
+        if (ww > 0 && wh > 0) sx = float(render::screenWidth()) / float(ww), sy = float(render::screenHeight()) / float(wh);
+    }
+    return {x * sx, float(render::screenHeight()) - y * sy};
+}
+
+GameObject* findObjectPath(const std::string& path) {
+    std::string p = path;
+    while (!p.empty() && p.front() == '/') p.erase(0, 1);
+    auto slash = p.find('/');
+    std::string first = p.substr(0, slash);
+    std::vector<Scene*> list = scenes::loaded();
+    if (Scene* d = scenes::dontDestroyScene()) list.push_back(d);
+    for (Scene* s : list) {
+        if (!s->isLoaded()) continue;
+        for (GameObject* r : s->rootObjects())
+            if (r->name() == first) {
+                GameObject* g = slash == std::string::npos ? r : r->find(p.substr(slash + 1));
+                if (g) return g;
+            }
+    }
+    return nullptr;
+}
+
+std::optional<Vec2> objectScreenPoint(const std::string& path, std::string& err) {
+    GameObject* go = findObjectPath(path);
+    if (!go) {
+        err = "no object at '" + path + "'";
+        return std::nullopt;
+    }
+    if (go->rectTransform()) {
+        if (auto r = ui::screenRect(go)) return Vec2{r->x + r->w * 0.5f, r->y + r->h * 0.5f};
+    }
+    Camera* cam = Camera::main();
+    if (!cam) {
+        err = "'" + path + "' is not on a canvas and there is no camera";
+        return std::nullopt;
+    }
+    return cam->worldToScreenPoint(go->transform()->position()).xy();
+}
+
+// A drag end: an object path or a window point [x, y].
+std::optional<Vec2> endPoint(const json& j, std::string& err) {
+    if (j.is_string()) return objectScreenPoint(j.get<std::string>(), err);
+    if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number())
+        return fromWindow(j[0].get<float>(), j[1].get<float>());
+    err = "expected an object path or [x, y]";
+    return std::nullopt;
+}
+
+void scriptError(int index, const std::string& text) {
+    log::error(st().file + ": event " + std::to_string(index) + ": " + text);
+}
+
+// "finger" may sit with the kind's fields or beside the kind.
+Pointer pointerOf(const ScriptEvent& e) {
+    Pointer p;
+    for (const json* f : {&e.fields, &e.event})
+        if (f->is_object())
+            if (auto it = f->find("finger"); it != f->end() && it->is_number_integer()) {
+                p.finger = it->get<std::int64_t>();
+                break;
+            }
+    return p;
+}
+
+void fire(const ScriptEvent& e) {
+    const json& f = e.fields;
+    std::string err;
+    switch (e.kind) {
+        case Kind::Down:
+        case Kind::Move:
+        case Kind::Up: {
+            Pointer p = pointerOf(e);
+            Vec2 at = fromWindow(f["x"].get<float>(), f["y"].get<float>());
+            if (e.kind == Kind::Down) press(p, at);
+            else if (!(e.kind == Kind::Move ? moveTo(p, at) : release(p, at)))
+                scriptError(e.index, "finger " + std::to_string(*p.finger) + " is not down");
+            break;
+        }
+        case Kind::Key: {
+            std::string k = lower(f.get<std::string>());
+            keyDown(k);
+            st().nextFrame.push_back([k] { keyUp(k); });
+            break;
+        }
+        case Kind::Tap: {
+            auto at = objectScreenPoint(f.get<std::string>(), err);
+            if (!at) return scriptError(e.index, err);
+            Pointer p = pointerOf(e);
+            press(p, *at);
+            Vec2 pt = *at;
+            st().nextFrame.push_back([p, pt] { release(p, pt); });
+            break;
+        }
+        case Kind::Drag: {
+            auto from = endPoint(f["from"], err);
+            if (!from) return scriptError(e.index, "from: " + err);
+            auto to = endPoint(f["to"], err);
+            if (!to) return scriptError(e.index, "to: " + err);
+            Drag d{pointerOf(e), *from, *to, Time::time, f.value("seconds", 0.5), false};
+            press(d.pointer, d.from);
+            st().drags.push_back(d);
+            break;
+        }
+    }
+}
+
+// The fields of an event sit inside its kind's value when that is an object.
+std::optional<ScriptEvent> parseEvent(const json& j, int index) {
+    if (!j.is_object()) {
+        scriptError(index, "expected an object");
+        return std::nullopt;
+    }
+    auto t = j.find("t");
+    if (t == j.end() || !t->is_number()) {
+        scriptError(index, "needs a time \"t\" in seconds");
+        return std::nullopt;
+    }
+    static const std::vector<std::pair<std::string, Kind>> kinds{{"down", Kind::Down}, {"move", Kind::Move}, {"up", Kind::Up},
+                                                                 {"key", Kind::Key},   {"tap", Kind::Tap},   {"drag", Kind::Drag}};
+    std::vector<std::pair<std::string, Kind>> found;
+    for (auto& k : kinds)
+        if (j.contains(k.first)) found.push_back(k);
+    if (found.size() != 1) {
+        scriptError(index, found.empty() ? "unknown kind: expected one of down, move, up, key, tap, drag"
+                                         : "more than one kind in one event");
+        return std::nullopt;
+    }
+    auto [name, kind] = found.front();
+    const json& v = j[name];
+    ScriptEvent e{index, t->get<double>(), kind, {}, j};
+    auto bad = [&](const std::string& text) {
+        scriptError(index, name + ": " + text);
+        return std::nullopt;
+    };
+    if (j.contains("finger") && !j["finger"].is_number_integer()) return bad("finger must be a whole number");
+    switch (kind) {
+        case Kind::Down:
+        case Kind::Move:
+        case Kind::Up: {
+            const json& f = v.is_object() ? v : j;
+            if (!f.contains("x") || !f.contains("y") || !f["x"].is_number() || !f["y"].is_number()) return bad("needs numbers x and y");
+            if (f.contains("finger") && !f["finger"].is_number_integer()) return bad("finger must be a whole number");
+            e.fields = f;
+            break;
+        }
+        case Kind::Key:
+            if (!v.is_string() || v.get<std::string>().empty()) return bad("expected a key name");
+            e.fields = v;
+            break;
+        case Kind::Tap:
+            if (!v.is_string() || v.get<std::string>().empty()) return bad("expected an object path");
+            e.fields = v;
+            break;
+        case Kind::Drag: {
+            const json& f = v.is_object() ? v : j;
+            if (!f.contains("from") || !f.contains("to")) return bad("needs \"from\" and \"to\"");
+            for (const char* end : {"from", "to"}) {
+                const json& p = f[end];
+                bool ok = p.is_string() || (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number());
+                if (!ok) return bad(std::string(end) + ": expected an object path or [x, y]");
+            }
+            if (f.contains("seconds") && (!f["seconds"].is_number() || f["seconds"].get<double>() < 0))
+                return bad("seconds must be a number of at least 0");
+            if (f.contains("finger") && !f["finger"].is_number_integer()) return bad("finger must be a whole number");
+            e.fields = f;
+            break;
+        }
+    }
+    return e;
+}
+
+void stepDrags() {
+    auto& drags = st().drags;
+    for (auto it = drags.begin(); it != drags.end();) {
+        Drag& d = *it;
+        double k = d.seconds > 0 ? (Time::time - d.start) / d.seconds : 1.0;
+        if (d.arrived) {
+            release(d.pointer, d.to);
+            it = drags.erase(it);
+            continue;
+        }
+        if (k >= 1) {
+            moveTo(d.pointer, d.to);
+            d.arrived = true;  // one frame held at the end, then the release
+        } else {
+            float f = float(std::max(0.0, k));
+            moveTo(d.pointer, {lerp(d.from.x, d.to.x, f), lerp(d.from.y, d.to.y, f)});
+        }
+        ++it;
+    }
+}
+
+int mouseButtonIndex(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+void init(const EngineOptions& options) {
+    auto& s = st();
+    s.window = !options.headless;
+    if (s.hook) app::removeHook(s.hook);
+    s.hook = app::addHook(Phase::Input, [] { update(); });
+}
+
+void shutdown() {
+    if (st().hook) app::removeHook(st().hook);
+    st().hook = 0;
+}
+
+void update() {
+    auto& s = st();
+    // Last frame's ends are over: their finger ids become free.
+    s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(), [](const TouchState& t) {
+        return t.touch.phase == TouchPhase::Ended || t.touch.phase == TouchPhase::Canceled;
+    }), s.touches.end());
+    for (auto& t : s.touches) {
+        t.touch.deltaPosition = {0, 0};
+        if (t.endNextFrame) {
+            t.touch.phase = t.cancel ? TouchPhase::Canceled : TouchPhase::Ended;
+            t.endNextFrame = false;
+        } else {
+            t.touch.phase = TouchPhase::Stationary;
+        }
+    }
+    s.down.fill(false);
+    s.up.fill(false);
+    s.keysDown.clear();
+    s.keysUp.clear();
+
+    auto later = std::move(s.nextFrame);
+    s.nextFrame.clear();
+    for (auto& fn : later) fn();
+    stepDrags();
+
+    if (s.window && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e);
+    }
+
+    while (s.next < s.events.size() && s.events[s.next].t <= Time::time + 1e-9) fire(s.events[s.next++]);
+}
+
+void handleEvent(const SDL_Event& e) {
+    auto& s = st();
+    switch (e.type) {
+        case SDL_QUIT:
+            app::requestQuit();
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            Vec2 p{e.tfinger.x * float(render::screenWidth()), (1 - e.tfinger.y) * float(render::screenHeight())};
+            RawFinger raw{Source::Device, std::int64_t(e.tfinger.fingerId)};
+            if (e.type == SDL_FINGERDOWN) touchDown(raw, p);
+            else if (e.type == SDL_FINGERMOTION) touchMove(raw, p);
+            else touchUp(raw, p, false);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches are reported as touches
+            Vec2 p = fromWindow(float(e.button.x), float(e.button.y));
+            int b = mouseButtonIndex(e.button.button);
+            if (e.type == SDL_MOUSEBUTTONDOWN) mouseDown(b, p);
+            else mouseUp(b, p);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) s.mouse = fromWindow(float(e.motion.x), float(e.motion.y));
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            SDL_Keycode k = e.key.keysym.sym;
+            std::string name = k == SDLK_AC_BACK ? "escape" : lower(SDL_GetKeyName(k));
+            if (name.empty()) break;
+            if (e.type == SDL_KEYDOWN) keyDown(name);
+            else keyUp(name);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void reset() {
+    auto& s = st();
+    s.touches.clear();
+    s.mouse = {};
+    s.held.fill(false);
+    s.down.fill(false);
+    s.up.fill(false);
+    s.keysHeld.clear();
+    s.keysDown.clear();
+    s.keysUp.clear();
+    s.file.clear();
+    s.events.clear();
+    s.next = 0;
+    s.nextFrame.clear();
+    s.drags.clear();
+}
+
+int touchCount() { return int(st().touches.size()); }
+Touch getTouch(int i) { return i >= 0 && i < touchCount() ? st().touches[std::size_t(i)].touch : Touch{}; }
+
+Vec2 mousePosition() { return st().mouse; }
+bool getMouseButton(int b) { return b >= 0 && b < 3 && st().held[std::size_t(b)]; }
+bool getMouseButtonDown(int b) { return b >= 0 && b < 3 && st().down[std::size_t(b)]; }
+bool getMouseButtonUp(int b) { return b >= 0 && b < 3 && st().up[std::size_t(b)]; }
+
+bool getKey(const std::string& n) { return st().keysHeld.count(lower(n)) > 0; }
+bool getKeyDown(const std::string& n) { return st().keysDown.count(lower(n)) > 0; }
+bool getKeyUp(const std::string& n) { return st().keysUp.count(lower(n)) > 0; }
+
+namespace {
+std::vector<std::string> buttonKeys(const std::string& name) {
+    if (name == "Cancel") return {"escape"};
+    return {};
+}
+template <class F>
+bool anyKey(const std::string& button, F test) {
+    auto keys = buttonKeys(button);
+    if (keys.empty()) {
+        static std::set<std::string> warned;
+        if (warned.insert(button).second) log::warning("Unknown input button '" + button + "'");
+    }
+    return std::any_of(keys.begin(), keys.end(), test);
+}
+}  // namespace
+
+bool getButton(const std::string& b) { return anyKey(b, [](auto& k) { return getKey(k); }); }
+bool getButtonDown(const std::string& b) { return anyKey(b, [](auto& k) { return getKeyDown(k); }); }
+bool getButtonUp(const std::string& b) { return anyKey(b, [](auto& k) { return getKeyUp(k); }); }
+bool backPressed() { return getKeyDown("escape"); }
+
+void vibrate() { log::info("Vibrate"); }
+
+bool loadScript(const std::filesystem::path& file) {
+    auto& s = st();
+    s.file = file.string();
+    s.events.clear();
+    s.next = 0;
+    auto text = files::readText(file);
+    if (!text) {
+        log::error(s.file + ": cannot read the input script");
+        return false;
+    }
+    json j;
+    try {
+        j = json::parse(*text);
+    } catch (const std::exception& e) {
+        log::error(s.file + ": " + e.what());
+        return false;
+    }
+    if (!j.is_array()) {
+        log::error(s.file + ": an input script must be an array of events");
+        return false;
+    }
+    for (std::size_t i = 0; i < j.size(); ++i)
+        if (auto e = parseEvent(j[i], int(i))) s.events.push_back(std::move(*e));
+    std::stable_sort(s.events.begin(), s.events.end(), [](auto& a, auto& b) { return a.t < b.t; });
+    return true;
+}
+
+bool scriptFinished() {
+    auto& s = st();
+    return s.next >= s.events.size() && s.nextFrame.empty() && s.drags.empty();
+}
+
+}  // namespace engine::input

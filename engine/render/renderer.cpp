@@ -1,0 +1,277 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/log.h"
+#include "engine/render/batch.h"
+#include "engine/render/camera.h"
+#include "engine/render/sorting.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
+#include "engine/world.h"
+
+namespace engine::render {
+
+namespace {
+struct State {
+    EngineOptions options;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* target = nullptr;  // headless picture
+    bool videoStarted = false;
+    bool ttfStarted = false;
+    int hook = 0;
+    std::uint64_t generation = 0;
+    long long frame = 0;
+    FrameStats stats;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+// The engine is a static library: naming the types here links their registrations in, so
+// scene files can use them.
+void linkTypes() {
+    (void)Camera::staticType();
+    (void)SpriteRenderer::staticType();
+    (void)Sprite::staticType();
+    (void)ui::Canvas::staticType();
+    (void)ui::CanvasScaler::staticType();
+    (void)ui::CanvasGroup::staticType();
+    (void)ui::Image::staticType();
+    (void)ui::Text::staticType();
+    (void)ui::EventSystem::staticType();
+}
+
+struct SpriteItem {
+    SpriteRenderer* r;
+    int layer;
+    int order;
+    float depth;
+    std::uint64_t id;
+};
+
+void drawSprites(Batch& batch, Camera& cam, int w, int h) {
+    std::vector<SpriteItem> items;
+    Vec3 camPos = cam.transform()->position();
+    world::forEachObject([&](GameObject* go) {
+        for (SpriteRenderer* r : go->getComponents<SpriteRenderer>())
+            if (r->enabled() && r->sprite)
+                items.push_back({r, sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
+                                 r->transform()->position().z - camPos.z, r->instanceId()});
+    }, false);
+    std::sort(items.begin(), items.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.depth != b.depth) return a.depth > b.depth;  // farther first
+        return a.id < b.id;
+    });
+    float upp = cam.unitsPerPixel();
+    if (!(upp > 0)) return;
+    float inv = 1 / upp, hw = float(w) * 0.5f, hh = float(h) * 0.5f;
+    int drawn = 0;
+    for (const SpriteItem& it : items) {
+        SDL_Texture* tex = it.r->sprite->texture(st().renderer);
+        if (!tex) continue;
+        Vec3 c[4];
+        it.r->worldCorners(c);
+        Vec2 pos[4];
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (int i = 0; i < 4; ++i) {
+            pos[i] = {(c[i].x - camPos.x) * inv + hw, (c[i].y - camPos.y) * inv + hh};
+            x0 = std::min(x0, pos[i].x), x1 = std::max(x1, pos[i].x);
+            y0 = std::min(y0, pos[i].y), y1 = std::max(y1, pos[i].y);
+        }
+        if (x1 < 0 || y1 < 0 || x0 > float(w) || y0 > float(h) || x1 - x0 <= 0 || y1 - y0 <= 0) continue;
+        float u0 = it.r->flipX ? 1.f : 0.f, u1 = 1 - u0;
+        float vTop = it.r->flipY ? 1.f : 0.f, vBottom = 1 - vTop;
+        Vec2 uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+        batch.quad(tex, pos, uv, it.r->color);
+        ++drawn;
+    }
+    st().stats.sprites = drawn;
+}
+
+void drawScene() {
+    SDL_Renderer* r = st().renderer;
+    int w = screenWidth(), h = screenHeight();
+    ++st().frame;
+    st().stats = {};
+    Camera* cam = Camera::main();
+    SDL_Color bg = toSdl(cam ? cam->backgroundColor : Color::black());
+    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(r);
+    if (w <= 0 || h <= 0) return;
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    Batch batch(r, h);
+    if (cam) drawSprites(batch, *cam, w, h);
+    ui::DrawContext ctx{batch, r};
+    ui::forEachNode([&](const ui::UiNode& n) {
+        for (ui::Graphic* g : n.object->getComponents<ui::Graphic>())
+            if (g->enabled()) g->draw(ctx, n);
+    });
+    batch.flush();
+    st().stats.drawCalls = batch.calls();
+}
+
+void release() {
+    auto& s = st();
+    if (s.hook) app::removeHook(s.hook);
+    s.hook = 0;
+    ui::detail::clearTextCache();
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    if (s.target) SDL_FreeSurface(s.target);
+    s.renderer = nullptr;
+    s.window = nullptr;
+    s.target = nullptr;
+    ++s.generation;  // textures made for the renderer just destroyed are gone with it
+    if (s.ttfStarted) TTF_Quit();
+    s.ttfStarted = false;
+    if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s.videoStarted = false;
+}
+}  // namespace
+
+bool init(const EngineOptions& o) {
+    auto& s = st();
+    if (s.renderer) shutdown();
+    linkTypes();
+    s.options = o;
+    int w = std::max(1, o.width), h = std::max(1, o.height);
+    if (o.headless) {
+        s.target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s.target) s.renderer = SDL_CreateSoftwareRenderer(s.target);
+        if (!s.renderer) {
+            log::error(std::string("Cannot make the off-screen renderer: ") + SDL_GetError());
+            release();
+            return false;
+        }
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log::error(std::string("Cannot start video: ") + SDL_GetError());
+            return false;
+        }
+        s.videoStarted = true;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!s.window) {
+            log::error(std::string("Cannot open the window: ") + SDL_GetError());
+            release();
+            return false;
+        }
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!s.renderer) {
+            log::warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
+            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!s.renderer) {
+            log::error(std::string("Cannot make a renderer: ") + SDL_GetError());
+            release();
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(s.renderer, &info) == 0) log::info(std::string("Renderer: ") + info.name);
+    }
+    ++s.generation;
+    IMG_Init(IMG_INIT_PNG);
+    if (!TTF_WasInit()) {
+        if (TTF_Init() == 0) s.ttfStarted = true;
+        else log::error(std::string("Cannot start the font library: ") + TTF_GetError());
+    }
+    s.hook = app::addHook(Phase::Render, [] { renderFrame(); });
+    input::init(o);
+    return true;
+}
+
+void shutdown() {
+    input::shutdown();
+    release();
+}
+
+bool initialized() { return st().renderer != nullptr; }
+
+int screenWidth() {
+    auto& s = st();
+    if (s.window && s.renderer) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0) return w;
+    }
+    if (s.target) return s.target->w;
+    return std::max(1, s.options.width);
+}
+
+int screenHeight() {
+    auto& s = st();
+    if (s.window && s.renderer) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0) return h;
+    }
+    if (s.target) return s.target->h;
+    return std::max(1, s.options.height);
+}
+
+void renderFrame() {
+    if (!st().renderer) return;
+    drawScene();
+    if (st().window) SDL_RenderPresent(st().renderer);
+}
+
+bool screenshot(const std::filesystem::path& file) {
+    auto& s = st();
+    if (!s.renderer) {
+        log::error(file.string() + ": no screenshot, the renderer is not running");
+        return false;
+    }
+    if (s.window) drawScene();
+    int w = screenWidth(), h = screenHeight();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) {
+        log::error(file.string() + ": no screenshot: " + SDL_GetError());
+        return false;
+    }
+    bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    if (!ok) log::error(file.string() + ": cannot read the frame: " + SDL_GetError());
+    if (ok) {
+        std::error_code ec;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+        ok = IMG_SavePNG(shot, file.string().c_str()) == 0;
+        if (!ok) log::error(file.string() + ": cannot write the screenshot: " + IMG_GetError());
+    }
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+Pixel readPixel(int x, int y) {
+    auto& s = st();
+    int w = screenWidth(), h = screenHeight();
+    if (!s.renderer || x < 0 || y < 0 || x >= w || y >= h) return {};
+    SDL_Rect r{x, h - 1 - y, 1, 1};
+    Uint32 v = 0;
+    if (SDL_RenderReadPixels(s.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &v, 4) != 0) return {};
+    return {Uint8(v >> 16), Uint8(v >> 8), Uint8(v), Uint8(v >> 24)};
+}
+
+const FrameStats& lastFrameStats() { return st().stats; }
+SDL_Renderer* sdlRenderer() { return st().renderer; }
+SDL_Window* window() { return st().window; }
+
+namespace detail {
+std::uint64_t generation() { return st().generation; }
+long long frameNumber() { return st().frame; }
+}  // namespace detail
+
+}  // namespace engine::render

@@ -1,0 +1,40 @@
+#pragma once
+// A text label laid out in its RectTransform's rectangle.
+#include <string>
+
+#include "engine/reflect.h"
+#include "engine/ui/graphic.h"
+
+namespace engine::ui {
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+// Component "Engine.UI.Text". Font: the setting "font" (a file path) or Andika Regular.
+// fontSize is in canvas units; the text is rasterised at fontSize times the canvas scale and
+// then follows the objects' scales. Lines break at "\n", and with `wrap` at the rectangle's
+// width. Text larger than its rectangle overflows around the aligned side.
+class Text final : public Graphic {
+    WW_TYPE(Text)
+public:
+    void visit(Visitor& v) override;
+    void draw(DrawContext& ctx, const UiNode& node) override;
+
+    std::string text;
+    int fontSize = 32;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool wrap = false;
+};
+
+// The font file used for text.
+std::string fontPath();
+
+namespace detail {
+// Drops rendered text and open fonts (renderer shutdown).
+void clearTextCache();
+std::size_t textCacheSize();
+}  // namespace detail
+
+}  // namespace engine::ui
+
+WW_ENUM(engine::ui::TextAnchor, {"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3},
+        {"MiddleCenter", 4}, {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8})
