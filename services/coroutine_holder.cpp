@@ -1,0 +1,91 @@
+#include "services/coroutine_holder.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/scene.h"
+
+namespace Moonfern::Tools {
+
+WW_REGISTER(CoroutineHolder, "Moonfern.Tools.CoroutineHolder", MonoSingletonBase)
+
+namespace {
+// Where the walk over the functions stands; ReleasePoolable keeps it pointing at the right one.
+struct Walk {
+    bool active = false;
+    std::size_t index = 0;
+    bool currentGone = false;  // the function being called was released
+};
+Walk g_walk;
+
+// Clears `running` however the loop ends, also when its routine is stopped with the holder.
+struct RunningFlag {
+    ~RunningFlag() { CoroutineHolder::running = false; }
+};
+}  // namespace
+
+void CoroutineHolder::Init() { engine::scenes::dontDestroyOnLoad(gameObject()); }
+
+engine::RoutineHandle CoroutineHolder::HoldCoroutine(engine::Routine routine) {
+    CoroutineHolder* holder = Instance();
+    if (!holder) return {};
+    return holder->startCoroutine(std::move(routine));
+}
+
+void CoroutineHolder::HoldPoolable(const Poolable& p) {
+    if (!p) return;
+    if (!running) HoldCoroutine(BaseLoop());
+    if (std::find(enumerators.begin(), enumerators.end(), p) != enumerators.end()) return;
+    enumerators.push_back(p);
+}
+
+bool CoroutineHolder::ReleasePoolable(const Poolable& p) {
+    auto it = std::find(enumerators.begin(), enumerators.end(), p);
+    if (it == enumerators.end()) return false;
+    const std::size_t at = std::size_t(it - enumerators.begin());
+    enumerators.erase(it);
+    if (g_walk.active) {
+        if (at < g_walk.index) --g_walk.index;
+        else if (at == g_walk.index) g_walk.currentGone = true;
+    }
+    return true;
+}
+
+void CoroutineHolder::CallAll() {
+    g_walk = Walk{true, 0, false};
+    // Functions added during the walk are appended and reached in this same frame.
+    while (g_walk.index < enumerators.size()) {
+        Poolable current = enumerators[g_walk.index];  // a copy: it may release itself
+        g_walk.currentGone = false;
+        bool keep = false;
+        try {
+            keep = current();
+        } catch (const std::exception& e) {
+            engine::log::info(std::string("Coroutine Catcher :\n") + e.what());
+        } catch (...) {
+            engine::log::info("Coroutine Catcher :\nunknown exception");
+        }
+        if (g_walk.currentGone) continue;  // the next one has slid into its place
+        if (keep) ++g_walk.index;
+        else if (g_walk.index < enumerators.size()) enumerators.erase(enumerators.begin() + std::ptrdiff_t(g_walk.index));
+    }
+    g_walk = Walk{};
+}
+
+engine::Routine CoroutineHolder::BaseLoop() {
+    if (running) co_return;
+    running = true;
+    RunningFlag flag;
+    while (true) {
+        CallAll();
+        if (abort) {
+            abort = false;
+            co_return;
+        }
+        co_await engine::NextFrame{};
+    }
+}
+
+}  // namespace Moonfern::Tools

@@ -1,0 +1,30 @@
+#include "services/extensions.h"
+
+namespace Moonfern::Tools {
+
+std::vector<const engine::TypeInfo*> Extensions_object::GetChildrenTypeOf(const engine::TypeInfo& base) {
+    std::vector<const engine::TypeInfo*> out;
+    for (const engine::TypeInfo* t : engine::types::all())
+        if (t != &base && t->create && t->derivesFrom(base)) out.push_back(t);
+    return out;
+}
+
+void Extensions_Transform::RecursiveAction(engine::GameObject* from, const std::function<void(engine::GameObject*)>& action) {
+    if (!from) return;
+    action(from);
+    for (std::size_t i = 0; i < from->childCount(); ++i) RecursiveAction(from->child(i), action);
+}
+
+std::string Extensions_Transform::HierarchyPath(const engine::GameObject* object) {
+    return object ? object->path() : std::string();
+}
+
+std::string Extensions_String::RemoveWhitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') out += c;
+    return out;
+}
+
+}  // namespace Moonfern::Tools
