@@ -17,7 +17,9 @@ void Batch::quad(SDL_Texture* texture, const Vec2 pos[4], const Vec2 uv[4], Colo
     int base = int(vertices_.size());
     for (int i = 0; i < 4; ++i)
         vertices_.push_back({{pos[i].x, height_ - pos[i].y}, c, {uv[i].x, uv[i].y}});
-    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    // Split along bottom-right to top-left: the software renderer then sees an upright
+    // rectangle and copies it exactly; its triangle path samples one texel off.
+    for (int i : {0, 1, 3, 1, 2, 3}) indices_.push_back(base + i);
 }
 
 void Batch::rect(SDL_Texture* texture, const Rect& r, Color color, bool flipX, bool flipY) {

@@ -102,6 +102,30 @@ protected:
         return static_cast<engine::Sprite*>(engine::resources::add(std::move(sp)));
     }
 
+    // A picture whose every pixel differs from its neighbours (x, y from its top-left).
+    static Pixel patternPixel(int x, int y) { return {Uint8(x * 12), Uint8(y * 20), Uint8(40 + x * 3 + y * 5), 255}; }
+    engine::Sprite* pattern(int w, int h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Pixel p = patternPixel(x, y);
+                static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, p.r, p.g, p.b, p.a);
+            }
+        auto sp = engine::Sprite::fromSurface(s);
+        sp->pixelsPerUnit = 10;
+        return static_cast<engine::Sprite*>(engine::resources::add(std::move(sp)));
+    }
+    // True when the screen at [x0, x0 + w) x [y0, y0 + h) shows the pattern unscaled.
+    ::testing::AssertionResult showsPattern(int x0, int y0, int w, int h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Pixel got = px(x0 + x, y0 + h - 1 - y), want = patternPixel(x, y);
+                if (!(got == want))
+                    return ::testing::AssertionFailure() << "picture pixel " << x << "," << y << ": " << near(got, want).message();
+            }
+        return ::testing::AssertionSuccess();
+    }
+
     engine::SpriteRenderer* spriteAt(const std::string& name, engine::Sprite* sprite, Vec3 position) {
         auto* go = GameObject::create(name);
         go->transform()->localPosition = position;

@@ -70,6 +70,13 @@ TEST_F(SpriteRender, TransformPlacesTheSprite) {
     }
 }
 
+TEST_F(SpriteRender, PictureIsCopiedPixelForPixelAtItsOwnSize) {
+    camera();
+    spriteAt("S", pattern(20, 12), {0, 0, 0});
+    engine::render::renderFrame();
+    EXPECT_TRUE(showsPattern(30, 24, 20, 12));
+}
+
 TEST_F(SpriteRender, ParentTransformCarriesTheChild) {
     camera();
     auto* parent = GameObject::create("P");

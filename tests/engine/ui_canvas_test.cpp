@@ -217,6 +217,12 @@ TEST_F(UiDraw, ImagePictureIsTintedAndCanKeepItsAspect) {
     EXPECT_TRUE(coversExactly(30, 20, 50, 30, kGreen));
 }
 
+TEST_F(UiDraw, ImagePictureIsCopiedPixelForPixelAtItsOwnSize) {
+    box(canvas(), 7, 9, 20, 12, {1, 1, 1, 1})->sprite = pattern(20, 12);
+    frame();
+    EXPECT_TRUE(showsPattern(7, 9, 20, 12));
+}
+
 TEST_F(UiDraw, ScreenRectOnlyForObjectsUnderAnActiveCanvas) {
     auto* im = box(canvas(), 10, 20, 30, 15, {1, 0, 0, 1});
     EXPECT_EQ(engine::ui::screenRect(im->gameObject()), (engine::Rect{10, 20, 30, 15}));
