@@ -1,6 +1,8 @@
 #include "engine/routine.h"
 
 #include <algorithm>
+#include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/gameobject.h"
@@ -10,17 +12,51 @@
 namespace engine {
 
 namespace {
-std::vector<std::shared_ptr<RoutineState>>& live() {
-    static std::vector<std::shared_ptr<RoutineState>> v;
-    return v;
+
+// A routine waiting in a queue, as it was when it suspended.
+struct Entry {
+    std::shared_ptr<RoutineState> state;
+    unsigned generation;
+    double wake;
+    bool stale() const { return state->done || !state->handle || state->generation != generation; }
+};
+struct LaterFirst {
+    bool operator()(const Entry& a, const Entry& b) const { return a.wake > b.wake; }
+};
+
+// Each kind of wait has its own queue, so a frame only looks at routines that can wake:
+// timed waits sit in heaps ordered by wake time.
+struct Scheduler {
+    std::vector<std::shared_ptr<RoutineState>> all;
+    std::unordered_map<const Component*, std::vector<std::weak_ptr<RoutineState>>> byOwner;
+    std::vector<Entry> frame, endOfFrame, fixed, until;
+    std::priority_queue<Entry, std::vector<Entry>, LaterFirst> seconds, realSeconds;
+    std::size_t finished = 0;
+};
+Scheduler& sched() {
+    static Scheduler s;
+    return s;
 }
 
 RoutineState* stateOf(Routine::Handle h) { return h.promise().state.get(); }
 
-void suspendWith(Routine::Handle h, WaitKind kind) {
+void enqueue(Routine::Handle h, WaitKind kind, double wake = 0) {
     RoutineState* s = stateOf(h);
     s->wait = kind;
     s->suspendFrame = Time::frameCount;
+    s->wakeTime = wake;
+    s->generation += 1;
+    Entry e{h.promise().state, s->generation, wake};
+    Scheduler& q = sched();
+    switch (kind) {
+        case WaitKind::Frame: q.frame.push_back(std::move(e)); break;
+        case WaitKind::EndOfFrame: q.endOfFrame.push_back(std::move(e)); break;
+        case WaitKind::FixedStep: q.fixed.push_back(std::move(e)); break;
+        case WaitKind::Until: q.until.push_back(std::move(e)); break;
+        case WaitKind::Seconds: q.seconds.push(std::move(e)); break;
+        case WaitKind::RealSeconds: q.realSeconds.push(std::move(e)); break;
+        default: break;
+    }
 }
 
 bool ownerAlive(const RoutineState& s) {
@@ -49,16 +85,18 @@ void resumeState(const std::shared_ptr<RoutineState>& sp) {
 }
 
 void finish(RoutineState& s) {
+    sched().finished += 1;
     if (!s.handle) return;
     auto h = s.handle;
     s.handle = {};
     if (auto& err = h.promise().error) {
+        const std::string who = s.label.empty() ? std::string("(unnamed)") : s.label;
         try {
             std::rethrow_exception(err);
         } catch (const std::exception& e) {
-            log::error("Routine " + (s.label.empty() ? std::string("(unnamed)") : s.label) + " ended with an error: " + e.what());
+            log::error("Routine " + who + " ended with an error: " + e.what());
         } catch (...) {
-            log::error("Routine " + (s.label.empty() ? std::string("(unnamed)") : s.label) + " ended with an unknown error");
+            log::error("Routine " + who + " ended with an unknown error");
         }
     }
     h.destroy();
@@ -67,18 +105,56 @@ void finish(RoutineState& s) {
         if (auto ws = w.lock(); ws && !ws->done && ws->wait == WaitKind::Routine) resumeState(ws);
 }
 
-template <class Pred>
-void resumeMatching(Pred ready) {
-    // Only the routines present now: ones started while resuming ran to their first wait already.
-    auto& v = live();
-    const std::size_t n = v.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        RoutineState& st = *v[i];
-        if (st.done || st.running || !st.handle || !ready(st)) continue;
-        std::shared_ptr<RoutineState> keep = v[i];  // v may grow while it runs
-        resumeState(keep);
+// Resumes the entries of a plain queue that are ready; keeps the others for later.
+template <class Ready>
+void drain(std::vector<Entry>& queue, Ready ready) {
+    std::vector<Entry> current;
+    current.swap(queue);  // routines that wait again while we walk go to the fresh queue
+    std::vector<Entry> keep;
+    for (auto& e : current) {
+        if (e.stale()) continue;
+        if (!ready(e)) {
+            keep.push_back(std::move(e));
+            continue;
+        }
+        resumeState(e.state);
     }
-    v.erase(std::remove_if(v.begin(), v.end(), [](auto& s) { return s->done; }), v.end());
+    if (!keep.empty()) queue.insert(queue.begin(), std::make_move_iterator(keep.begin()), std::make_move_iterator(keep.end()));
+}
+
+void drainHeap(std::priority_queue<Entry, std::vector<Entry>, LaterFirst>& heap, double now, long long frame) {
+    std::vector<Entry> notYet;  // due, but suspended in this very frame
+    while (!heap.empty()) {
+        const Entry& top = heap.top();
+        if (top.stale()) {
+            heap.pop();
+            continue;
+        }
+        if (top.wake > now) break;
+        Entry e = top;
+        heap.pop();
+        if (e.state->suspendFrame >= frame) {
+            notYet.push_back(std::move(e));
+            continue;
+        }
+        resumeState(e.state);
+    }
+    for (auto& e : notYet) heap.push(std::move(e));
+}
+
+void compact() {
+    Scheduler& q = sched();
+    if (q.finished < 64 || q.finished * 2 < q.all.size()) return;
+    q.all.erase(std::remove_if(q.all.begin(), q.all.end(), [](auto& s) { return s->done; }), q.all.end());
+    for (auto it = q.byOwner.begin(); it != q.byOwner.end();) {
+        auto& v = it->second;
+        v.erase(std::remove_if(v.begin(), v.end(), [](auto& w) {
+                    auto s = w.lock();
+                    return !s || s->done;
+                }), v.end());
+        it = v.empty() ? q.byOwner.erase(it) : std::next(it);
+    }
+    q.finished = 0;
 }
 }  // namespace
 
@@ -109,6 +185,7 @@ bool Routine::Awaiter::await_suspend(Routine::Handle parent) {
     if (!childState || childState->done) return false;  // ended at once: go on
     ps->wait = WaitKind::Routine;
     ps->suspendFrame = Time::frameCount;
+    ps->generation += 1;
     ps->waitingFor = childState;
     childState->waiters.push_back(parent.promise().state);
     return true;
@@ -118,29 +195,26 @@ void RoutineHandle::Awaiter::await_suspend(Routine::Handle h) {
     RoutineState* s = stateOf(h);
     s->wait = WaitKind::Routine;
     s->suspendFrame = Time::frameCount;
+    s->generation += 1;
     s->waitingFor = target;
     target->waiters.push_back(h.promise().state);
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { suspendWith(h, WaitKind::Frame); }
-void EndOfFrame::await_suspend(Routine::Handle h) const { suspendWith(h, WaitKind::EndOfFrame); }
-void FixedStep::await_suspend(Routine::Handle h) const { suspendWith(h, WaitKind::FixedStep); }
-void WaitSeconds::await_suspend(Routine::Handle h) const {
-    suspendWith(h, WaitKind::Seconds);
-    stateOf(h)->wakeTime = Time::time + seconds;
-}
+void NextFrame::await_suspend(Routine::Handle h) const { enqueue(h, WaitKind::Frame); }
+void EndOfFrame::await_suspend(Routine::Handle h) const { enqueue(h, WaitKind::EndOfFrame); }
+void FixedStep::await_suspend(Routine::Handle h) const { enqueue(h, WaitKind::FixedStep); }
+void WaitSeconds::await_suspend(Routine::Handle h) const { enqueue(h, WaitKind::Seconds, Time::time + seconds); }
 void WaitRealSeconds::await_suspend(Routine::Handle h) const {
-    suspendWith(h, WaitKind::RealSeconds);
-    stateOf(h)->wakeTime = Time::unscaledTime + seconds;
+    enqueue(h, WaitKind::RealSeconds, Time::unscaledTime + seconds);
 }
 void WaitUntil::await_suspend(Routine::Handle h) const {
-    suspendWith(h, WaitKind::Until);
     stateOf(h)->until = condition;
+    enqueue(h, WaitKind::Until);
 }
 void WaitWhile::await_suspend(Routine::Handle h) const {
-    suspendWith(h, WaitKind::Until);
     auto c = condition;
     stateOf(h)->until = [c] { return !c(); };
+    enqueue(h, WaitKind::Until);
 }
 
 namespace routines {
@@ -151,10 +225,13 @@ RoutineHandle start(Routine routine, Component* owner, std::string label) {
     auto s = std::make_shared<RoutineState>();
     s->handle = h;
     s->owner = owner;
-    if (owner) s->ownerToken = owner->token();
+    if (owner) {
+        s->ownerToken = owner->token();
+        sched().byOwner[owner].push_back(s);
+    }
     s->label = std::move(label);
     h.promise().state = s;
-    live().push_back(s);
+    sched().all.push_back(s);
     resumeState(s);
     return RoutineHandle(s);
 }
@@ -163,61 +240,67 @@ void stop(const RoutineHandle& handle) {
     auto s = handle.state();
     if (!s || s->done) return;
     s->done = true;
+    sched().finished += 1;
     if (s->running) return;  // stopping itself: its frame is freed when it suspends next
     if (auto h = s->handle) {
         s->handle = {};
         h.destroy();
     }
-    if (auto child = s->waitingFor; child && child->owner == s->owner) {
-        // A child started with `co_await Routine()` belongs to its parent.
-        bool owned = false;
-        for (auto& w : child->waiters)
-            if (w.lock() == s) owned = true;
-        if (owned && child->waiters.size() == 1) stop(RoutineHandle(child));
-    }
+    if (auto child = s->waitingFor; child && child->owner == s->owner && child->waiters.size() == 1 &&
+                                    child->waiters[0].lock() == s)
+        stop(RoutineHandle(child));  // a child started with `co_await Routine()` belongs to its parent
     s->waiters.clear();
 }
 
 void stopAllOf(const Component* owner) {
     if (!owner) return;
-    auto snapshot = live();
-    for (auto& s : snapshot)
-        if (s->owner == owner && !s->done) stop(RoutineHandle(s));
+    auto& m = sched().byOwner;
+    auto it = m.find(owner);
+    if (it == m.end()) return;
+    auto list = std::move(it->second);
+    m.erase(it);
+    for (auto& w : list)
+        if (auto s = w.lock(); s && !s->done) stop(RoutineHandle(s));
 }
 
 void resumeFrame() {
+    Scheduler& q = sched();
     const long long frame = Time::frameCount;
-    resumeMatching([frame](RoutineState& s) {
-        if (s.suspendFrame >= frame) return false;
-        switch (s.wait) {
-            case WaitKind::Frame: return true;
-            case WaitKind::Seconds: return Time::time >= s.wakeTime;
-            case WaitKind::RealSeconds: return Time::unscaledTime >= s.wakeTime;
-            case WaitKind::Until: return !s.until || s.until();
-            default: return false;
-        }
-    });
+    drain(q.frame, [frame](const Entry& e) { return e.state->suspendFrame < frame; });
+    drainHeap(q.seconds, Time::time, frame);
+    drainHeap(q.realSeconds, Time::unscaledTime, frame);
+    drain(q.until, [frame](const Entry& e) { return e.state->suspendFrame < frame && (!e.state->until || e.state->until()); });
+    compact();
 }
 
 void resumeEndOfFrame() {
-    resumeMatching([](RoutineState& s) { return s.wait == WaitKind::EndOfFrame; });
+    drain(sched().endOfFrame, [](const Entry&) { return true; });
 }
 
 void resumeFixed() {
-    resumeMatching([](RoutineState& s) { return s.wait == WaitKind::FixedStep; });
+    drain(sched().fixed, [](const Entry&) { return true; });
 }
 
 std::size_t runningCount() {
     std::size_t n = 0;
-    for (auto& s : live())
+    for (auto& s : sched().all)
         if (!s->done) ++n;
     return n;
 }
 
 void stopEverything() {
-    auto snapshot = live();
-    for (auto& s : snapshot) stop(RoutineHandle(s));
-    live().clear();
+    Scheduler& q = sched();
+    auto all = q.all;
+    for (auto& s : all) stop(RoutineHandle(s));
+    q.all.clear();
+    q.byOwner.clear();
+    q.frame.clear();
+    q.endOfFrame.clear();
+    q.fixed.clear();
+    q.until.clear();
+    q.seconds = {};
+    q.realSeconds = {};
+    q.finished = 0;
 }
 
 }  // namespace routines

@@ -62,6 +62,7 @@ struct RoutineState {
     std::vector<std::weak_ptr<RoutineState>> waiters;
     bool done = false;
     bool running = false;  // inside resume()
+    unsigned generation = 0;  // bumped at every suspension; queue entries of older ones are stale
     std::string label;
 };
 
