@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <variant>
 
 #include "engine/asset.h"
 #include "engine/files.h"
@@ -521,46 +523,106 @@ std::unique_ptr<GameObject> cloneShape(const GameObject* src, std::vector<GameOb
     if (!src->activeSelf()) go->setActive(false);
     return go;
 }
+
+// A copy walks the source's declared fields once, recording them, then the copy's in the
+// same order, playing them back. Both are the same type, so the orders match.
+using TapeValue = std::variant<bool, int, float, double, std::string, Color, Vec2, Vec3, Curve, Object*, std::size_t>;
+
+class TapeRecorder final : public Visitor {
+public:
+    explicit TapeRecorder(std::vector<TapeValue>& tape) : tape_(tape) {}
+    void value(const char*, bool& v) override { tape_.emplace_back(v); }
+    void value(const char*, int& v) override { tape_.emplace_back(v); }
+    void value(const char*, float& v) override { tape_.emplace_back(v); }
+    void value(const char*, double& v) override { tape_.emplace_back(v); }
+    void value(const char*, std::string& v) override { tape_.emplace_back(v); }
+    void value(const char*, Color& v) override { tape_.emplace_back(v); }
+    void value(const char*, Vec2& v) override { tape_.emplace_back(v); }
+    void value(const char*, Vec3& v) override { tape_.emplace_back(v); }
+    void value(const char*, Curve& v) override { tape_.emplace_back(v); }
+    void enumValue(const char*, int& v, const EnumNames&) override { tape_.emplace_back(v); }
+    void reference(const char*, const RefSlot& slot) override { tape_.emplace_back(slot.get()); }
+    bool beginRecord(const char*) override { return true; }
+    void endRecord() override {}
+    std::size_t beginList(const char*, std::size_t size) override {
+        tape_.emplace_back(size);
+        return size;
+    }
+    void endList() override {}
+
+private:
+    std::vector<TapeValue>& tape_;
+};
+
+class TapePlayer final : public Visitor {
+public:
+    TapePlayer(const std::vector<TapeValue>& tape, const std::unordered_map<const Object*, Object*>& remap)
+        : tape_(tape), remap_(remap) {}
+    void value(const char*, bool& v) override { take(v); }
+    void value(const char*, int& v) override { take(v); }
+    void value(const char*, float& v) override { take(v); }
+    void value(const char*, double& v) override { take(v); }
+    void value(const char*, std::string& v) override { take(v); }
+    void value(const char*, Color& v) override { take(v); }
+    void value(const char*, Vec2& v) override { take(v); }
+    void value(const char*, Vec3& v) override { take(v); }
+    void value(const char*, Curve& v) override { take(v); }
+    void enumValue(const char*, int& v, const EnumNames&) override { take(v); }
+    void reference(const char*, const RefSlot& slot) override {
+        Object* o = nullptr;
+        take(o);
+        if (auto it = remap_.find(o); it != remap_.end()) o = it->second;
+        slot.set(o);
+    }
+    bool beginRecord(const char*) override { return true; }
+    void endRecord() override {}
+    std::size_t beginList(const char*, std::size_t size) override {
+        take(size);
+        return size;
+    }
+    void endList() override {}
+
+private:
+    template <class T>
+    void take(T& out) {
+        if (pos_ < tape_.size())
+            if (const T* v = std::get_if<T>(&tape_[pos_])) out = *v;
+        ++pos_;
+    }
+    const std::vector<TapeValue>& tape_;
+    const std::unordered_map<const Object*, Object*>& remap_;
+    std::size_t pos_ = 0;
+};
 }  // namespace
 
 GameObject* instantiate(const GameObject* original, GameObject* parent) {
     if (!original) return nullptr;
     std::vector<const GameObject*> srcObjs;
     flatten(original, srcObjs);
-    std::vector<const Component*> srcComps;
-    for (auto* g : srcObjs)
-        for (auto& c : g->components()) srcComps.push_back(c.get());
-    std::map<const Object*, std::size_t> objIndex, compIndex;
-    for (std::size_t i = 0; i < srcObjs.size(); ++i) objIndex[srcObjs[i]] = i;
-    for (std::size_t i = 0; i < srcComps.size(); ++i) compIndex[srcComps[i]] = i;
-
     std::vector<GameObject*> objs;
     std::vector<Component*> comps;
     auto root = cloneShape(original, objs, comps);
 
-    std::vector<Object*> externals;
-    RefEncoder enc = [&](Object* o, const RefSlot&) -> json {
-        if (auto it = objIndex.find(o); it != objIndex.end()) return json{{"$o", it->second}};
-        if (auto it = compIndex.find(o); it != compIndex.end()) return json{{"$c", it->second}};
-        externals.push_back(o);
-        return json{{"$x", externals.size() - 1}};
-    };
-    RefDecoder dec = [&](const json& j, const RefSlot&, std::string& err) -> Object* {
-        if (j.contains("$o")) return objs[j["$o"].get<std::size_t>()];
-        if (j.contains("$c")) return comps[j["$c"].get<std::size_t>()];
-        if (j.contains("$x")) return externals[j["$x"].get<std::size_t>()];
-        err = "bad copy reference";
-        return nullptr;
-    };
+    // References to anything inside the template point into the copy.
+    std::unordered_map<const Object*, Object*> remap;
+    std::size_t ci = 0;
+    std::vector<const Component*> srcComps;
+    for (std::size_t i = 0; i < srcObjs.size(); ++i) {
+        remap[srcObjs[i]] = objs[i];
+        for (auto& c : srcObjs[i]->components()) {
+            srcComps.push_back(c.get());
+            if (comps[ci]) remap[c.get()] = comps[ci];
+            ++ci;
+        }
+    }
+    std::vector<TapeValue> tape;
     for (std::size_t i = 0; i < srcComps.size(); ++i) {
         if (!comps[i]) continue;
-        JsonWriter w(enc);
-        const_cast<Component*>(srcComps[i])->visit(w);
-        json fields = w.take();
-        JsonReader r("copy of " + original->name(), dec);
-        r.begin(fields, "");
-        comps[i]->visit(r);
-        r.end();
+        tape.clear();
+        TapeRecorder rec(tape);
+        const_cast<Component*>(srcComps[i])->visit(rec);
+        TapePlayer play(tape, remap);
+        comps[i]->visit(play);
     }
     GameObject* raw = root.get();
     raw->setName(original->name() + "(Clone)");
