@@ -105,21 +105,27 @@ void finish(RoutineState& s) {
         if (auto ws = w.lock(); ws && !ws->done && ws->wait == WaitKind::Routine) resumeState(ws);
 }
 
-// Resumes the entries of a plain queue that are ready; keeps the others for later.
+// Resumes the entries of a plain queue that are ready; keeps the others, in order, ahead
+// of the routines that start waiting while we walk.
 template <class Ready>
 void drain(std::vector<Entry>& queue, Ready ready) {
     std::vector<Entry> current;
-    current.swap(queue);  // routines that wait again while we walk go to the fresh queue
-    std::vector<Entry> keep;
-    for (auto& e : current) {
+    current.swap(queue);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        Entry& e = current[i];
         if (e.stale()) continue;
         if (!ready(e)) {
-            keep.push_back(std::move(e));
+            if (kept != i) current[kept] = std::move(e);
+            ++kept;
             continue;
         }
-        resumeState(e.state);
+        std::shared_ptr<RoutineState> s = e.state;
+        resumeState(s);
     }
-    if (!keep.empty()) queue.insert(queue.begin(), std::make_move_iterator(keep.begin()), std::make_move_iterator(keep.end()));
+    current.resize(kept);
+    if (!queue.empty()) current.insert(current.end(), std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
+    queue.swap(current);
 }
 
 void drainHeap(std::priority_queue<Entry, std::vector<Entry>, LaterFirst>& heap, double now, long long frame) {
