@@ -46,6 +46,9 @@ public:
     Ref<AnimatorController> controller;
     float speed = 1;
     AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+    // Off: switching the object off and on again starts over from the default states
+    // with the default parameters.
+    bool keepAnimatorStateOnDisable = false;
 
     // Stable 32-bit hash of the text (FNV-1a).
     static int StringToHash(const std::string& text);
