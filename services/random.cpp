@@ -1,5 +1,8 @@
 #include "services/random.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Moonfern::Tools {
 
 namespace {
@@ -48,4 +51,13 @@ std::string NewGuid() {
     return NewGuid(guids);
 }
 
+}  // namespace Moonfern::Tools
+
+namespace Moonfern::Tools {
+float Random::RangeFloat(float a, float b) {
+    if (b < a) std::swap(a, b);
+    if (a == b) return a;
+    std::uniform_real_distribution<double> d(a, std::nextafter(double(b), double(b) + 1.0));
+    return float(std::min<double>(d(gen_), b));
+}
 }  // namespace Moonfern::Tools

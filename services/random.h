@@ -23,6 +23,10 @@ public:
     void Seed(std::uint64_t seed) { gen_.seed(seed); }
     std::size_t Range(std::size_t minInclusive, std::size_t maxInclusive) override;
     std::uint64_t Next() { return gen_(); }
+    // Uniform float in [minInclusive, maxInclusive] (either order).
+    float RangeFloat(float minInclusive, float maxInclusive);
+    // Uniform float in [0, 1].
+    float Value() { return RangeFloat(0.0f, 1.0f); }
 
     // The process-wide generator.
     static Random& Shared();
