@@ -210,7 +210,7 @@ Value* slotFor(const Animator& a, Animator::Runtime& r, const Key& key, std::ini
     }
     for (PT t : types)
         if (r.params[i].type == t) return &r.values[i];
-    warnOnce(a, r, "type " + label, "parameter '" + r.params[i].name + "' is a " + typeName(r.params[i].type));
+    warnOnce(a, r, "type " + label, "parameter '" + r.params[i].name + "' is of type " + typeName(r.params[i].type));
     return nullptr;
 }
 }  // namespace
