@@ -10,8 +10,9 @@
 #include "tests/engine/anim_fixture.h"
 
 using namespace engine;
+using namespace animtest;
 
-WW_REGISTER(EventRecorder, "Tests.EventRecorder", Component)
+WW_REGISTER(animtest::EventRecorder, "Tests.Anim.EventRecorder", Component)
 
 namespace {
 

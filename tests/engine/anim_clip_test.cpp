@@ -14,6 +14,7 @@
 #include "tests/engine/anim_fixture.h"
 
 using namespace engine;
+using namespace animtest;
 
 namespace {
 
@@ -157,7 +158,7 @@ public:
     int glows = 0;
     std::string colour;
 };
-WW_REGISTER(Lamp, "Tests.Lamp", Component)
+WW_REGISTER(Lamp, "Tests.Anim.Lamp", Component)
 
 TEST_F(AnimLoop, RegisteredHandlersAnswerForTypesWithoutTheInterface) {
     animation_events::registerHandler(Lamp::staticType(), "Glow", [](Component& c, const AnimationEventArg& arg) {

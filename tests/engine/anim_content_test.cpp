@@ -8,6 +8,7 @@
 #include "tests/engine/anim_fixture.h"
 
 using namespace engine;
+using namespace animtest;
 
 namespace {
 

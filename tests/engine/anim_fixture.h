@@ -9,6 +9,8 @@
 #include "engine/world.h"
 #include "support/loop_fixture.h"
 
+namespace animtest {
+
 // Records the animation events its object receives.
 class EventRecorder : public engine::Component, public engine::IAnimationEventReceiver {
     WW_TYPE(EventRecorder)
@@ -34,6 +36,10 @@ public:
     }
 };
 
+}  // namespace animtest
+
+namespace animtest {
+
 class AnimLoop : public LoopFixture {
 protected:
     std::string contentName() const override { return "anim"; }
@@ -49,3 +55,5 @@ protected:
     engine::GameObject* door = nullptr;
     engine::Animator* animator = nullptr;
 };
+
+}  // namespace animtest
