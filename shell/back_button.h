@@ -1,0 +1,90 @@
+#pragma once
+// The back key routes each press to the most recently opened thing that can be closed:
+// a stack of registers. With an empty stack it leaves the application.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/gameobject.h"
+#include "services/mono_singleton.h"
+#include "services/stack_list.h"
+
+namespace Moonfern::Tools {
+
+class IBackButtonRegister;
+
+class Exit : public MonoSingleton<Exit> {
+    WW_TYPE(Exit)
+public:
+    void visit(engine::Visitor& v) override;
+    void Init() override;
+    void lateUpdate() override;
+
+    void Add(IBackButtonRegister* toRegister);
+    void UnRegister(IBackButtonRegister* toUnRegister);
+    // For on-screen close buttons that must behave like the back key.
+    void ClickAutoResolve(IBackButtonRegister* toUnRegister);
+    void ListAllRegisterBack();
+    static void ExitApps();
+    virtual void Execute();
+    // The registered Exit of the current environment, without making one.
+    static Exit* Existing();
+
+    bool isVerbose = false;
+    StackList<IBackButtonRegister*> toInterract;
+
+private:
+    static bool BackPressedThisFrame(bool& escape);
+};
+
+class IBackButtonRegister : public engine::Component {
+    WW_TYPE(IBackButtonRegister)
+public:
+    virtual void ToResolve() = 0;
+    void onEnable() override;
+    // A register that is destroyed while in the stack leaves it; a disabled one stays.
+    void onDestroy() override;
+    bool wantsUpdate() const override { return false; }
+};
+
+class BackButtonRegister : public IBackButtonRegister {
+    WW_TYPE(BackButtonRegister)
+public:
+    void visit(engine::Visitor& v) override;
+    void ToResolve() override;
+    void ManualResolve();
+    void UnRegister();
+
+    std::vector<engine::Ref<engine::GameObject>> toRegister;
+    std::function<void()> backCallback;
+};
+
+class BackButtonReverseRegister : public IBackButtonRegister {
+    WW_TYPE(BackButtonReverseRegister)
+public:
+    void visit(engine::Visitor& v) override;
+    void onEnable() override;
+    void ToResolve() override;
+    void ManualResolve();
+    void Reload();
+
+    std::vector<engine::Ref<engine::GameObject>> toRegister;
+};
+
+class BackButtonCatcher : public IBackButtonRegister {
+    WW_TYPE(BackButtonCatcher)
+public:
+    void ToResolve() override;
+    void ManualResolve() { ToResolve(); }
+    void onDisable() override;
+};
+
+// An executable action that quits the application.
+class ExitApps : public engine::Component {
+    WW_TYPE(ExitApps)
+public:
+    bool wantsUpdate() const override { return false; }
+    void Execute() { Exit::ExitApps(); }
+};
+
+}  // namespace Moonfern::Tools
