@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/audio/audio.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -146,6 +147,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;
     }
+    engine::audio::init(o.headless);  // headless: the null device, which still records what played
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
         engine::render::shutdown();
@@ -199,6 +201,7 @@ int run(const Options& o) {
         }
     }
     engine::app::shutdown();
+    engine::audio::shutdown();
     engine::render::shutdown();
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "engine/dump.h"
 
+#include "engine/audio/audio.h"
 #include "engine/content.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
@@ -53,6 +54,7 @@ json dumpState() {
     json lines = json::array();
     for (auto& l : log::lines()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}});
     d["log"] = std::move(lines);
+    d["audio"] = audio::stateJson();
     return d;
 }
 
