@@ -128,7 +128,7 @@ void init(bool headless) {
     st().log.clear();
     st().warned.clear();
     detail::ensureHook();
-    log::info(std::string("Audio: ") + (detail::backend().hasDevice() ? "playing on the output device" : "null device, no sound output"));
+    if (detail::backend().hasDevice()) log::info("Audio: playing on the output device");
 }
 
 void shutdown() {

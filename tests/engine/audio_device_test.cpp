@@ -79,14 +79,23 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     AudioSource* s = toneSource(0.4, 440);
     s->Play();
     float probed = 0;
-    double took = runUntilSilent(s, 5, 0.15, probed);
+    double took = runUntilSilent(s, 5, 0.1, probed);
     if (s->isPlaying()) finish(false, "still playing after 5 s");
     // The device's clock: real time, so the clip runs about its own length.
     if (took < 0.3 || took > 3) finish(false, "played for " + std::to_string(took) + " s");
     if (probed <= 0 || probed >= 0.4f) finish(false, "time read while playing: " + std::to_string(probed));
     if (engine::audio::playLog().size() != 1) finish(false, "play log size");
+    // A loop still sounding when the device closes goes on, silent, from where it was.
+    s->loop = true;
+    s->Play();
+    s->time(0.2f);
+    engine::app::step();
     engine::audio::shutdown();
     if (std::string(engine::audio::backendName()) != "null") finish(false, "still on the device after shutdown");
+    float at = s->time();
+    if (!s->isPlaying() || at < 0.19f || at > 0.3f) finish(false, "loop after shutdown at " + std::to_string(at));
+    engine::app::step();
+    if (std::abs(s->time() - (at + 1 / 60.f)) > 1e-3f) finish(false, "no null clock after shutdown");
     engine::world::reset();
     engine::resources::clear();
 
@@ -146,9 +155,11 @@ TEST_F(AudioDeviceTest, WithoutADeviceTheNullDeviceTakesOver) {
 
 TEST_F(AudioDeviceTest, HeadlessNeverOpensADevice) {
     engine::log::setEcho(false);
+    engine::log::clear();
     engine::audio::init(true);
     EXPECT_STREQ(engine::audio::backendName(), "null");
     EXPECT_FALSE(engine::audio::hasDevice());
+    EXPECT_TRUE(engine::log::lines().empty());
     engine::audio::shutdown();
 }
 
