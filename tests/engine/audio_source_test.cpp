@@ -57,6 +57,7 @@ TEST_F(AudioSourceTest, ClockMovesByGameTimeTimesPitch) {
         {"double pitch", 2, 1, 2.0f},
         {"slow game", 1, 0.5f, 0.5f},
         {"paused game", 1, 0, 0.0f},
+        {"pitch below zero stands still", -1, 1, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
