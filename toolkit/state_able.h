@@ -1,0 +1,22 @@
+#pragma once
+// Base of components that the game-state registry switches on and off. Only what the
+// registry calls lives here; registering on the first frame comes with the game actions.
+#include <string>
+#include <vector>
+
+#include "engine/gameobject.h"
+
+namespace Moonfern::Tools {
+
+class StateAble : public engine::Component {
+    WW_TYPE(StateAble)
+public:
+    // Leaving a state this component does not belong to: it switches off.
+    virtual void OnStateDisable(const std::string& newState);
+    // Entering one of its states: it switches on.
+    virtual void OnStateEnable(const std::string& oldState);
+    // The game states listed for this component's class, or null without a database.
+    const std::vector<std::string>* GetStates() const;
+};
+
+}  // namespace Moonfern::Tools
