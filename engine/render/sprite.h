@@ -36,6 +36,12 @@ public:
 
     Vec2 pivot{0.5f, 0.5f};      // 0..1 from the bottom-left of the picture
     float pixelsPerUnit = 100;
+    // Nine-slice borders in pixels from the picture's edges: sliced and tiled UI images keep
+    // these parts unscaled. Set by code (not among the declared fields).
+    struct Border {
+        float left = 0, bottom = 0, right = 0, top = 0;
+    };
+    Border border;
 
 private:
     SDL_Surface* surface_ = nullptr;

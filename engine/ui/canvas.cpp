@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/reflect.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 
 namespace engine::ui {
@@ -14,6 +15,14 @@ WW_REGISTER(CanvasGroup, "Engine.UI.CanvasGroup", Component)
 void Canvas::visit(Visitor& v) {
     WW_FIELD(v, sortingOrder);
     WW_FIELD(v, renderMode);
+    WW_FIELD(v, worldCamera);
+    WW_FIELD(v, planeDistance);
+}
+
+Camera* Canvas::eventCamera() const {
+    if (renderMode != RenderMode::ScreenSpaceCamera) return nullptr;
+    Camera* c = worldCamera.get();
+    return c && c->isActiveAndEnabled() ? c : nullptr;
 }
 
 float Canvas::scaleFactor() const {
@@ -46,6 +55,13 @@ void CanvasGroup::visit(Visitor& v) {
     WW_FIELD(v, alpha);
     WW_FIELD(v, interactable);
     WW_FIELD(v, blocksRaycasts);
+}
+
+bool groupsAllowInteraction(const GameObject* object) {
+    for (const GameObject* g = object; g; g = g->parent())
+        for (CanvasGroup* cg : g->getComponents<CanvasGroup>())
+            if (cg->enabled() && !cg->interactable) return false;
+    return true;
 }
 
 }  // namespace engine::ui

@@ -5,21 +5,34 @@
 #include "engine/math.h"
 #include "engine/reflect.h"
 
+namespace engine {
+class Camera;
+}
+
 namespace engine::ui {
 
-// Component "Engine.UI.Canvas". Screen-space overlay: its rectangle is the whole screen
-// (divided by the CanvasScaler's factor when there is one) and it draws above every sprite.
-// Canvases draw by sortingOrder, lower first; equal orders in scene order. A canvas below
-// another enabled canvas is drawn as part of that one.
+// Component "Engine.UI.Canvas". Its rectangle is the whole screen (divided by the
+// CanvasScaler's factor when there is one) and it draws above every sprite.
+// ScreenSpaceOverlay canvases draw above ScreenSpaceCamera ones; each kind by sortingOrder,
+// lower first; equal orders in scene order. A ScreenSpaceCamera canvas lies on the plane
+// planeDistance in front of worldCamera: its points have world positions there, its hits
+// come from that camera and sort below overlay UI but above scene objects. Without a camera
+// it is an overlay. A canvas below another enabled canvas is drawn as part of that one.
 class Canvas final : public Component {
     WW_TYPE(Canvas)
 public:
-    enum class RenderMode { ScreenSpaceOverlay };
+    enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
     void visit(Visitor& v) override;
     bool wantsUpdate() const override { return false; }
 
     int sortingOrder = 0;
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    Ref<Camera> worldCamera;
+    float planeDistance = 100;
+
+    // The camera of a ScreenSpaceCamera canvas that has an enabled one, else null.
+    Camera* eventCamera() const;
+    bool isOverlay() const { return eventCamera() == nullptr; }
 
     // Screen pixels per canvas unit: the CanvasScaler's factor, else 1.
     float scaleFactor() const;
@@ -55,6 +68,9 @@ public:
     bool blocksRaycasts = true;
 };
 
+// False when an enabled CanvasGroup on the object or above it is not interactable.
+bool groupsAllowInteraction(const GameObject* object);
+
 }  // namespace engine::ui
 
-WW_ENUM(engine::ui::Canvas::RenderMode, {"ScreenSpaceOverlay", 0})
+WW_ENUM(engine::ui::Canvas::RenderMode, {"ScreenSpaceOverlay", 0}, {"ScreenSpaceCamera", 1})

@@ -25,11 +25,19 @@ public:
     bool wantsUpdate() const override { return false; }
 
     Color color = Color::white();
+    // Run-time tint that multiplies `color` when drawn (a button's state feedback); not
+    // content, so it is not among the declared fields.
+    Color tint = Color::white();
 
     // Adds this graphic's quads for `node` (its object's place on the screen).
     virtual void draw(DrawContext& ctx, const UiNode& node) = 0;
     // Whether a pointer at `screenPoint` hits this graphic (for raycasts).
     virtual bool hit(const UiNode&, Vec2) const { return false; }
+
+    // color x tint, with the alpha of the canvas groups on the way.
+    Color drawColor(const UiNode& node) const {
+        return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * node.alpha};
+    }
 };
 
 }  // namespace engine::ui

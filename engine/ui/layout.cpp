@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/world.h"
@@ -12,6 +13,12 @@ namespace engine::ui {
 Rect UiTransform::apply(const Rect& r) const {
     Vec2 a = apply(Vec2{r.x, r.y}), b = apply(Vec2{r.x + r.w, r.y + r.h});
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+bool UiTransform::invert(Vec2 p, Vec2& out) const {
+    if (sx == 0 || sy == 0) return false;
+    out = {(p.x - tx) / sx, (p.y - ty) / sy};
+    return true;
 }
 
 namespace {
@@ -73,12 +80,20 @@ std::vector<Canvas*> rootCanvases() {
                 break;
             }
     }, false);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        bool oa = a->isOverlay(), ob = b->isOverlay();
+        if (oa != ob) return ob;  // overlays last, so on top
+        return a->sortingOrder < b->sortingOrder;
+    });
     return out;
 }
 
 void forEachNode(const std::function<void(const UiNode&)>& fn) {
     for (Canvas* c : rootCanvases()) walk(rootNode(c), fn);
+}
+
+void forEachNode(Canvas* root, const std::function<void(const UiNode&)>& fn) {
+    if (root && root->isRootCanvas() && root->gameObject()->activeInHierarchy()) walk(rootNode(root), fn);
 }
 
 std::optional<UiNode> nodeOf(GameObject* object) {
@@ -104,6 +119,28 @@ std::optional<Rect> screenRect(GameObject* object) {
     auto n = nodeOf(object);
     if (!n) return std::nullopt;
     return n->screenRect();
+}
+
+Vec3 screenToWorld(const UiNode& node, Vec2 p) {
+    Camera* cam = node.canvas ? node.canvas->eventCamera() : nullptr;
+    if (!cam) return {p.x, p.y, 0};
+    return cam->screenToWorldPoint({p.x, p.y, node.canvas->planeDistance});
+}
+
+bool worldCorners(GameObject* object, Vec3 out[4]) {
+    auto n = nodeOf(object);
+    if (!n) return false;
+    const Rect& r = n->rect;
+    Vec2 c[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
+    for (int i = 0; i < 4; ++i) out[i] = screenToWorld(*n, n->toScreen.apply(c[i]));
+    return true;
+}
+
+std::optional<Vec2> screenToLocal(GameObject* object, Vec2 p) {
+    auto n = nodeOf(object);
+    Vec2 out;
+    if (!n || !n->toScreen.invert(p, out)) return std::nullopt;
+    return out;
 }
 
 }  // namespace engine::ui

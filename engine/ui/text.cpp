@@ -36,6 +36,7 @@ struct Cache {
     std::uint64_t generation = 0;
     std::map<TextKey, TextEntry> texts;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::map<TextKey, Vec2> sizes;  // measured, for layouts
     std::set<std::string> badFonts;
 };
 Cache& cache() {
@@ -152,9 +153,47 @@ void Text::draw(DrawContext& ctx, const UiNode& node) {
     Vec2 pos[4] = {node.toScreen.apply(Vec2{x, y}), node.toScreen.apply(Vec2{x + tw, y}),
                    node.toScreen.apply(Vec2{x + tw, y + th}), node.toScreen.apply(Vec2{x, y + th})};
     static const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    Color c = color;
-    c.a *= node.alpha;
-    ctx.batch.quad(e->texture, pos, uv, c);
+    ctx.batch.quad(e->texture, pos, uv, drawColor(node));
+}
+
+Vec2 measureText(const std::string& text, int size, int wrapWidth) {
+    if (text.empty() || size <= 0) return {0, 0};
+    auto& c = cache();
+    std::string path = fontPath();
+    TextKey key{path, text, size, wrapWidth, 0};
+    if (auto it = c.sizes.find(key); it != c.sizes.end()) return it->second;
+    TTF_Font* f = font(path, size);
+    if (!f) return {0, 0};
+    Vec2 out;
+    if (wrapWidth > 0 || text.find('\n') != std::string::npos) {
+        // Measured the way it is drawn, so the two always agree.
+        const SDL_Color white{255, 255, 255, 255};
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(std::max(0, wrapWidth)))) {
+            out = {float(s->w), float(s->h)};
+            SDL_FreeSurface(s);
+        }
+    } else {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(f, text.c_str(), &w, &h) == 0) out = {float(w), float(h)};
+    }
+    if (c.sizes.size() >= kCacheLimit) c.sizes.clear();
+    c.sizes[key] = out;
+    return out;
+}
+
+LayoutSize Text::layoutSize(int axis) const {
+    LayoutSize out;
+    out.min = 0;
+    out.preferred = 0;
+    if (text.empty() || fontSize <= 0) return out;
+    auto node = nodeOf(gameObject());
+    float k = node && node->canvasScale > 0 ? node->canvasScale : 1;
+    int size = std::max(1, int(std::lround(float(fontSize) * k)));
+    int wrapWidth = 0;
+    if (axis == 1 && wrap && node) wrapWidth = std::max(1, int(std::lround(node->rect.w * k)));
+    Vec2 m = measureText(text, size, wrapWidth);
+    out.preferred = (axis == 0 ? m.x : m.y) / k;
+    return out;
 }
 
 namespace detail {
@@ -163,6 +202,7 @@ void clearTextCache() {
     dropTextures(c.generation == render::detail::generation());
     for (auto& [k, f] : c.fonts) TTF_CloseFont(f);
     c.fonts.clear();
+    c.sizes.clear();
     c.badFonts.clear();
 }
 std::size_t textCacheSize() { return cache().texts.size(); }

@@ -4,6 +4,7 @@
 
 #include "engine/reflect.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout_element.h"
 
 namespace engine::ui {
 
@@ -12,12 +13,15 @@ enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCe
 // Component "Engine.UI.Text". Font: the setting "font" (a file path) or Andika Regular.
 // fontSize is in canvas units; the text is rasterised at fontSize times the canvas scale and
 // then follows the objects' scales. Lines break at "\n", and with `wrap` at the rectangle's
-// width. Text larger than its rectangle overflows around the aligned side.
-class Text final : public Graphic {
+// width. Text larger than its rectangle overflows around the aligned side. For layouts its
+// preferred width is the unwrapped text's, its preferred height the text's at the current
+// width; both in canvas units.
+class Text final : public Graphic, public ILayoutElement {
     WW_TYPE(Text)
 public:
     void visit(Visitor& v) override;
     void draw(DrawContext& ctx, const UiNode& node) override;
+    LayoutSize layoutSize(int axis) const override;
 
     std::string text;
     int fontSize = 32;
@@ -27,6 +31,9 @@ public:
 
 // The font file used for text.
 std::string fontPath();
+// Size in pixels of `text` rasterised at `pixelSize`, broken at `wrapWidth` pixels when that
+// is above 0; zero when the font cannot be used.
+Vec2 measureText(const std::string& text, int pixelSize, int wrapWidth);
 
 namespace detail {
 // Drops rendered text and open fonts (renderer shutdown).
