@@ -1,0 +1,708 @@
+#include "engine/physics/physics2d.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "engine/time.h"
+
+namespace engine {
+namespace physics2d::detail {
+
+// One ancestor's local placement as it was when the body was last matched to it.
+struct Link {
+    const Transform* t;
+    Vec3 lp;
+    Quat lr;
+    Vec3 ls;
+};
+
+struct Body {
+    b2Body* body = nullptr;
+    int index = -1;           // place in the registry, -1 while not enabled
+    std::vector<Link> chain;  // the object first, then its parents
+    std::vector<float> key;   // the shape's values the fixtures were made from
+    Mat4 matrix;              // world matrix the body stands for
+    float z = 0;
+    b2BodyType type = b2_kinematicBody;
+    bool drives = false;      // a dynamic body that moves its object
+    float angle = 0;          // body angle the object was last matched to
+    Ref<Rigidbody2D> rb;
+    std::uint32_t rbGeneration = 0;
+    int layer = 0;
+    std::uint32_t layerGeneration = 0;
+    std::uint32_t stamp = 0;  // last query that took this collider
+};
+
+struct Access {
+    static Body& body(Collider2D* c) { return *c->body_; }
+};
+
+}  // namespace physics2d::detail
+
+namespace physics2d {
+namespace {
+
+using detail::Access;
+using detail::Body;
+using detail::Link;
+
+constexpr float kPi = 3.14159265358979323846f;
+
+Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+int layerOf(Body& b, Collider2D* c) {
+    std::uint32_t g = physics::detail::layerGeneration();
+    if (b.layerGeneration != g) {
+        b.layer = physics::layerOf(c->gameObject());
+        b.layerGeneration = g;
+    }
+    return b.layer;
+}
+
+bool inMask(Body& b, Collider2D* c, int mask) { return std::uint32_t(mask) & (1u << layerOf(b, c)); }
+
+bool layersCollide(Body& a, Collider2D* ca, Body& b, Collider2D* cb) {
+    return !(physics::detail::ignoredBy(layerOf(a, ca)) & (1u << layerOf(b, cb)));
+}
+
+class LayerFilter : public b2ContactFilter {
+public:
+    bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+        // Triggers never push; their pairs are worked out apart from the simulation.
+        if (fa->IsSensor() || fb->IsSensor()) return false;
+        Collider2D* a = colliderOf(fa);
+        Collider2D* b = colliderOf(fb);
+        if (a->gameObject() == b->gameObject()) return false;
+        Body& ba = Access::body(a);
+        Body& bb = Access::body(b);
+        if (ba.rb && ba.rb == bb.rb) return false;
+        return layersCollide(ba, a, bb, b);
+    }
+};
+
+struct Pair {
+    std::uint64_t a = 0, b = 0;  // instance ids, a < b
+    Ref<Collider2D> ca, cb;
+    Ref<GameObject> ga, gb;
+};
+
+struct State {
+    b2World world{b2Vec2(0, -9.81f)};
+    LayerFilter filter;
+    std::vector<Collider2D*> registry;
+    std::vector<Pair> pairs;  // sorted by (a, b)
+    int hook = 0;
+    std::uint32_t rbGeneration = 1;
+    std::uint32_t stamp = 0;
+    bool autoSync = true;
+    std::vector<float> key;
+    std::vector<Collider2D::Piece> pieces;
+    State() { world.SetContactFilter(&filter); }
+};
+
+State& st() {
+    static State* s = new State();  // never freed: colliders may go after static teardown
+    return *s;
+}
+
+void fixedStep();
+
+void ensureHook() {
+    State& s = st();
+    // An engine shutdown drops every hook without telling: start afresh whenever the first
+    // collider comes, so exactly one is there.
+    if (s.hook) app::removeHook(s.hook);
+    s.hook = app::addHook(Phase::FixedStep, [] { fixedStep(); });
+}
+
+// ------------------------------------------------------------------ keeping bodies placed
+
+bool chainMatches(const std::vector<Link>& chain, const GameObject* go) {
+    std::size_t i = 0;
+    for (const GameObject* g = go; g; g = g->parent(), ++i) {
+        if (i >= chain.size()) return false;
+        const Transform* t = g->transform();
+        const Link& l = chain[i];
+        if (l.t != t || !(l.lp == t->localPosition) || !(l.lr == t->localRotation) || !(l.ls == t->localScale))
+            return false;
+    }
+    return i == chain.size();
+}
+
+void takeChain(std::vector<Link>& chain, const GameObject* go) {
+    chain.clear();
+    for (const GameObject* g = go; g; g = g->parent()) {
+        const Transform* t = g->transform();
+        chain.push_back({t, t->localPosition, t->localRotation, t->localScale});
+    }
+}
+
+bool sameLinear(const Mat4& a, const Mat4& b) {
+    static constexpr int kCells[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+    for (int i : kCells)
+        if (a.m[i] != b.m[i]) return false;
+    return true;
+}
+
+Rigidbody2D* findRigidbody(const GameObject* go) {
+    for (const GameObject* g = go; g; g = g->parent())
+        for (Rigidbody2D* rb : g->getComponents<Rigidbody2D>())
+            if (rb->enabled()) return rb;
+    return nullptr;
+}
+
+Collider2D* firstEnabledCollider(const GameObject* go) {
+    for (Collider2D* c : go->getComponents<Collider2D>())
+        if (c->enabled()) return c;
+    return nullptr;
+}
+
+void dropBody(Body& b) {
+    if (b.body) st().world.DestroyBody(b.body);
+    b.body = nullptr;
+    b.chain.clear();
+    b.key.clear();
+    b.drives = false;
+}
+
+float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+// Box2D merges points closer than half its slop and cannot take a flat hull: such pieces
+// would come back as a made-up box, so they are left out.
+bool usablePolygon(const std::vector<Vec2>& p) {
+    if (p.size() < 3 || p.size() > std::size_t(b2_maxPolygonVertices)) return false;
+    float area = 0, longest = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        for (std::size_t j = i + 1; j < p.size(); ++j)
+            if ((p[i] - p[j]).length() <= b2_linearSlop) return false;
+        Vec2 e = p[(i + 1) % p.size()] - p[i];
+        longest = std::max(longest, e.length());
+        area += cross(p[i], p[(i + 1) % p.size()]);
+    }
+    return std::fabs(area) / std::max(longest, 1e-6f) > b2_linearSlop;
+}
+
+void makeFixtures(Collider2D* c, Body& b, b2Vec2 origin) {
+    State& s = st();
+    s.pieces.clear();
+    c->worldPieces(b.matrix, s.pieces);
+    for (const auto& piece : s.pieces) {
+        b2FixtureDef fd;
+        fd.isSensor = c->isTrigger;
+        fd.density = 1;
+        fd.friction = 0.4f;
+        fd.userData.pointer = reinterpret_cast<std::uintptr_t>(c);
+        if (piece.circle) {
+            if (!(piece.radius > 0)) continue;
+            b2CircleShape sh;
+            sh.m_p.Set(piece.center.x - origin.x, piece.center.y - origin.y);
+            sh.m_radius = piece.radius;
+            fd.shape = &sh;
+            b.body->CreateFixture(&fd);
+        } else {
+            if (!usablePolygon(piece.points)) continue;
+            b2Vec2 pts[b2_maxPolygonVertices];
+            for (std::size_t i = 0; i < piece.points.size(); ++i)
+                pts[i].Set(piece.points[i].x - origin.x, piece.points[i].y - origin.y);
+            b2PolygonShape sh;
+            sh.Set(pts, int32(piece.points.size()));
+            fd.shape = &sh;
+            b.body->CreateFixture(&fd);
+        }
+    }
+}
+
+void sync(Collider2D* c) {
+    State& s = st();
+    Body& b = Access::body(c);
+    if (b.index < 0) return;
+    GameObject* go = c->gameObject();
+    bool chainSame = b.body && chainMatches(b.chain, go);
+    if (!chainSame || b.rbGeneration != s.rbGeneration) {
+        b.rb = findRigidbody(go);
+        b.rbGeneration = s.rbGeneration;
+    }
+    Rigidbody2D* rb = b.rb.get();
+    if (rb && !rb->simulated) {
+        dropBody(b);
+        return;
+    }
+    b2BodyType type = b2_kinematicBody;
+    bool drives = false;
+    if (rb && rb->bodyType == RigidbodyType2D::Static) type = b2_staticBody;
+    if (rb && rb->bodyType == RigidbodyType2D::Dynamic && rb->gameObject() == go && firstEnabledCollider(go) == c) {
+        type = b2_dynamicBody;
+        drives = true;
+    }
+    s.key.clear();
+    c->shapeKey(s.key);
+    bool keySame = s.key == b.key;
+    if (chainSame && keySame && type == b.type && drives == b.drives) {
+        if (drives) b.body->SetGravityScale(rb->gravityScale);
+        return;
+    }
+    Mat4 m = go->transform()->localToWorld();
+    takeChain(b.chain, go);
+    b2Vec2 pos(m.m[12], m.m[13]);
+    b.z = m.m[14];
+    if (b.body && keySame && type == b.type && sameLinear(m, b.matrix)) {
+        // Only moved: the fixtures stay as they are.
+        b.body->SetTransform(pos, b.body->GetAngle());
+        b.matrix = m;
+        b.drives = drives;
+        return;
+    }
+    if (!b.body) {
+        b2BodyDef def;
+        def.type = type;
+        def.position = pos;
+        def.userData.pointer = reinterpret_cast<std::uintptr_t>(c);
+        b.body = s.world.CreateBody(&def);
+    } else {
+        if (type != b.type) b.body->SetType(type);
+        b.body->SetTransform(pos, 0);
+        while (b2Fixture* f = b.body->GetFixtureList()) b.body->DestroyFixture(f);
+    }
+    b.type = type;
+    b.drives = drives;
+    b.angle = 0;
+    b.matrix = m;
+    b.key = s.key;
+    makeFixtures(c, b, pos);
+    if (drives) b.body->SetGravityScale(rb->gravityScale);
+}
+
+void syncAll() {
+    // A sync never adds or removes colliders, so the list can be walked as it is.
+    for (Collider2D* c : st().registry) sync(c);
+}
+
+void syncForQuery() {
+    if (st().autoSync) syncAll();
+}
+
+// Dynamic bodies moved by the step move their objects.
+void writeBack() {
+    for (Collider2D* c : st().registry) {
+        Body& b = Access::body(c);
+        if (!b.body || !b.drives) continue;
+        Transform* t = c->transform();
+        b2Vec2 p = b.body->GetPosition();
+        float a = b.body->GetAngle();
+        Vec3 wp = t->position();
+        if (p.x != wp.x || p.y != wp.y) t->setPosition({p.x, p.y, wp.z});
+        if (a != b.angle) {
+            t->setRotation(Quat::euler({0, 0, (a - b.angle) * 180 / kPi}) * t->rotation());
+            b.angle = a;
+        }
+        // The body already stands where the object now is: no rebuild at the next sync.
+        takeChain(b.chain, c->gameObject());
+        b.matrix = t->localToWorld();
+        b.z = b.matrix.m[14];
+    }
+}
+
+// ------------------------------------------------------------------ geometry helpers
+
+template <class F>
+void queryAABB(const b2AABB& box, F&& fn) {
+    struct Cb : b2QueryCallback {
+        F* fn;
+        bool ReportFixture(b2Fixture* f) override {
+            (*fn)(f);
+            return true;
+        }
+    } cb;
+    cb.fn = &fn;
+    st().world.QueryAABB(&cb, box);
+}
+
+b2AABB pointBox(b2Vec2 p) {
+    b2AABB box;
+    box.lowerBound = p;
+    box.upperBound = p;
+    return box;
+}
+
+bool fixturesOverlap(b2Fixture* f, b2Fixture* g) {
+    return b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(), g->GetBody()->GetTransform());
+}
+
+bool bodiesOverlap(Body& a, Body& b) {
+    for (b2Fixture* f = a.body->GetFixtureList(); f; f = f->GetNext())
+        for (b2Fixture* g = b.body->GetFixtureList(); g; g = g->GetNext())
+            if (b2TestOverlap(f->GetAABB(0), g->GetAABB(0)) && fixturesOverlap(f, g)) return true;
+    return false;
+}
+
+bool containsPoint(Body& b, b2Vec2 p) {
+    for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext())
+        if (f->TestPoint(p)) return true;
+    return false;
+}
+
+bool earlierCreated(const Collider2D* a, const Collider2D* b) { return a->instanceId() < b->instanceId(); }
+
+void sortHits(std::vector<RaycastHit>& hits) {
+    std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return earlierCreated(a.collider, b.collider);
+    });
+}
+
+// ------------------------------------------------------------------ trigger pairs
+
+void computePairs(std::vector<Pair>& out) {
+    State& s = st();
+    out.clear();
+    for (Collider2D* c : s.registry) {
+        Body& b = Access::body(c);
+        if (!b.body || !c->isTrigger) continue;
+        for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+            queryAABB(f->GetAABB(0), [&](b2Fixture* g) {
+                Collider2D* o = colliderOf(g);
+                if (o == c || o->gameObject() == c->gameObject()) return;
+                if (o->isTrigger && earlierCreated(o, c)) return;  // found from that side
+                Body& ob = Access::body(o);
+                if (!layersCollide(b, c, ob, o) || !fixturesOverlap(f, g)) return;
+                bool first = earlierCreated(c, o);
+                Collider2D* lo = first ? c : o;
+                Collider2D* hi = first ? o : c;
+                out.push_back({lo->instanceId(), hi->instanceId(), lo, hi, lo->gameObject(), hi->gameObject()});
+            });
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    out.erase(std::unique(out.begin(), out.end(), [](const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }),
+              out.end());
+}
+
+enum class Kind { Exit, Enter, Stay };
+
+void tell(Kind kind, const Ref<GameObject>& self, Collider2D* other) {
+    GameObject* go = self.get();
+    if (!go) return;
+    // Listeners may add or remove components: call a copy of the list, skipping the gone.
+    std::vector<Ref<Component>> comps;
+    for (auto& c : go->components())
+        if (dynamic_cast<ITriggerListener2D*>(c.get())) comps.emplace_back(c.get());
+    for (auto& r : comps) {
+        auto* l = dynamic_cast<ITriggerListener2D*>(r.get());
+        if (!l) continue;
+        switch (kind) {
+            case Kind::Exit: l->onTriggerExit2D(other); break;
+            case Kind::Enter: l->onTriggerEnter2D(other); break;
+            case Kind::Stay: l->onTriggerStay2D(other); break;
+        }
+    }
+}
+
+void tellBoth(Kind kind, const Pair& p) {
+    tell(kind, p.ga, p.cb.get());
+    tell(kind, p.gb, p.ca.get());
+}
+
+void fixedStep() {
+    State& s = st();
+    physics::detail::refreshLayerSettings();
+    syncAll();
+    bool dynamic = false;
+    for (Collider2D* c : s.registry)
+        if (Access::body(c).drives) dynamic = true;
+    if (dynamic) {
+        s.world.Step(Time::fixedDeltaTime, 8, 3);
+        writeBack();
+    }
+    std::vector<Pair> next;
+    computePairs(next);
+    std::vector<Pair> exits, enters, stays;
+    auto less = [](const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; };
+    std::set_difference(s.pairs.begin(), s.pairs.end(), next.begin(), next.end(), std::back_inserter(exits), less);
+    std::set_difference(next.begin(), next.end(), s.pairs.begin(), s.pairs.end(), std::back_inserter(enters), less);
+    std::set_intersection(next.begin(), next.end(), s.pairs.begin(), s.pairs.end(), std::back_inserter(stays), less);
+    s.pairs = std::move(next);
+    // Everything is known before anyone hears of it, so listeners may change the world.
+    for (auto& p : exits) tellBoth(Kind::Exit, p);
+    for (auto& p : enters) tellBoth(Kind::Enter, p);
+    for (auto& p : stays) tellBoth(Kind::Stay, p);
+    if (s.registry.empty() && s.pairs.empty() && s.hook) {
+        app::removeHook(s.hook);
+        s.hook = 0;
+    }
+}
+
+void registerCollider(Collider2D* c) {
+    State& s = st();
+    Body& b = Access::body(c);
+    if (b.index >= 0) return;
+    if (s.registry.empty()) ensureHook();
+    b.index = int(s.registry.size());
+    s.registry.push_back(c);
+    sync(c);
+}
+
+void unregisterCollider(Collider2D* c) {
+    State& s = st();
+    Body& b = Access::body(c);
+    if (b.index < 0) return;
+    dropBody(b);
+    std::size_t i = std::size_t(b.index);
+    s.registry[i] = s.registry.back();
+    Access::body(s.registry[i]).index = int(i);
+    s.registry.pop_back();
+    b.index = -1;
+}
+
+// Far enough along any direction from `o` to leave every collider behind.
+float reachFrom(b2Vec2 o) {
+    float reach = 0;
+    for (Collider2D* c : st().registry) {
+        Body& b = Access::body(c);
+        if (!b.body) continue;
+        for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+            const b2AABB& a = f->GetAABB(0);
+            float dx = std::max(std::fabs(a.lowerBound.x - o.x), std::fabs(a.upperBound.x - o.x));
+            float dy = std::max(std::fabs(a.lowerBound.y - o.y), std::fabs(a.upperBound.y - o.y));
+            reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+        }
+    }
+    return reach + 1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ queries
+
+std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask, float minDepth, float maxDepth) {
+    syncForQuery();
+    State& s = st();
+    std::uint32_t stamp = ++s.stamp;
+    std::vector<Collider2D*> out;
+    b2Vec2 p(point.x, point.y);
+    queryAABB(pointBox(p), [&](b2Fixture* f) {
+        Collider2D* c = colliderOf(f);
+        Body& b = Access::body(c);
+        if (b.stamp == stamp || b.z < minDepth || b.z > maxDepth || !inMask(b, c, layerMask) || !f->TestPoint(p)) return;
+        b.stamp = stamp;
+        out.push_back(c);
+    });
+    std::sort(out.begin(), out.end(), [](Collider2D* a, Collider2D* b) {
+        float za = Access::body(a).z, zb = Access::body(b).z;
+        return za != zb ? za < zb : earlierCreated(a, b);
+    });
+    return out;
+}
+
+Collider2D* OverlapPoint(Vec2 point, int layerMask, float minDepth, float maxDepth) {
+    auto all = OverlapPointAll(point, layerMask, minDepth, maxDepth);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Collider2D*> OverlapCollider(Collider2D* collider, int layerMask) {
+    std::vector<Collider2D*> out;
+    if (!collider) return out;
+    syncForQuery();
+    Body& b = Access::body(collider);
+    if (!b.body) return out;
+    std::uint32_t stamp = ++st().stamp;
+    for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+        queryAABB(f->GetAABB(0), [&](b2Fixture* g) {
+            Collider2D* o = colliderOf(g);
+            Body& ob = Access::body(o);
+            if (o == collider || ob.stamp == stamp || !inMask(ob, o, layerMask) || !fixturesOverlap(f, g)) return;
+            ob.stamp = stamp;
+            out.push_back(o);
+        });
+    }
+    std::sort(out.begin(), out.end(), earlierCreated);
+    return out;
+}
+
+std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, int layerMask, bool hitTriggers) {
+    std::vector<RaycastHit> out;
+    float len = ray.direction.length();
+    if (len == 0 || !(maxDistance >= 0)) return out;
+    Vec3 d = ray.direction * (1 / len), o = ray.origin;
+    if (std::fabs(d.z) < 1e-6f) return out;  // never meets a collider's plane
+    syncForQuery();
+    State& s = st();
+    Vec3 normal{0, 0, d.z > 0 ? -1.0f : 1.0f};
+    auto take = [&](Collider2D* c, Body& b, float t, Vec2 p) {
+        out.push_back({{p.x, p.y, b.z}, normal, t, c, c->isTrigger});
+    };
+    auto usable = [&](Collider2D* c, Body& b, float& t) {
+        if (c->isTrigger && !hitTriggers) return false;
+        t = (b.z - o.z) / d.z;
+        return t >= 0 && t <= maxDistance && inMask(b, c, layerMask);
+    };
+    if (d.x == 0 && d.y == 0) {
+        // Straight along z, the ray meets every plane at the same point: one tree query.
+        std::uint32_t stamp = ++s.stamp;
+        b2Vec2 p(o.x, o.y);
+        queryAABB(pointBox(p), [&](b2Fixture* f) {
+            Collider2D* c = colliderOf(f);
+            Body& b = Access::body(c);
+            float t;
+            if (b.stamp == stamp || !usable(c, b, t) || !f->TestPoint(p)) return;
+            b.stamp = stamp;
+            take(c, b, t, {p.x, p.y});
+        });
+    } else {
+        for (Collider2D* c : s.registry) {
+            Body& b = Access::body(c);
+            float t;
+            if (!b.body || !usable(c, b, t)) continue;
+            Vec3 q = o + d * t;
+            if (containsPoint(b, {q.x, q.y})) take(c, b, t, {q.x, q.y});
+        }
+    }
+    sortHits(out);
+    return out;
+}
+
+std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance, int layerMask, bool hitTriggers) {
+    std::vector<RaycastHit> out;
+    if (!(distance >= 0)) return out;
+    syncForQuery();
+    State& s = st();
+    float len = direction.length();
+    Vec2 d = len > 0 ? direction * (1 / len) : Vec2{0, 0};
+    b2Vec2 p(origin.x, origin.y);
+    std::uint32_t stamp = ++s.stamp;
+    auto usable = [&](Collider2D* c, Body& b) { return (hitTriggers || !c->isTrigger) && inMask(b, c, layerMask); };
+    // Colliders under the origin: the ray starts inside them, so it never crosses their edge.
+    queryAABB(pointBox(p), [&](b2Fixture* f) {
+        Collider2D* c = colliderOf(f);
+        Body& b = Access::body(c);
+        if (b.stamp == stamp || !usable(c, b) || !f->TestPoint(p)) return;
+        b.stamp = stamp;
+        out.push_back({{p.x, p.y, b.z}, {-d.x, -d.y, 0}, 0, c, c->isTrigger});
+    });
+    if (len > 0 && distance > 0) {
+        float reach = std::isinf(distance) ? reachFrom(p) : distance;
+        struct Cb : b2RayCastCallback {
+            std::vector<RaycastHit>* out;
+            std::uint32_t stamp;
+            float reach;
+            decltype(usable)* ok;
+            float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& n, float fraction) override {
+                Collider2D* c = colliderOf(f);
+                Body& b = Access::body(c);
+                if (b.stamp == stamp || !(*ok)(c, b)) return -1;
+                out->push_back({{point.x, point.y, b.z}, {n.x, n.y, 0}, fraction * reach, c, c->isTrigger});
+                return 1;
+            }
+        } cb;
+        cb.out = &out;
+        cb.stamp = stamp;
+        cb.reach = reach;
+        cb.ok = &usable;
+        b2Vec2 end(p.x + d.x * reach, p.y + d.y * reach);
+        s.world.RayCast(&cb, p, end);
+        // A collider cut into pieces reports each piece crossed; keep its nearest.
+        std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) {
+            return a.collider != b.collider ? a.collider < b.collider : a.distance < b.distance;
+        });
+        out.erase(std::unique(out.begin(), out.end(),
+                              [](const RaycastHit& a, const RaycastHit& b) { return a.collider == b.collider; }),
+                  out.end());
+    }
+    sortHits(out);
+    return out;
+}
+
+RaycastHit Raycast2D(Vec2 origin, Vec2 direction, float distance, int layerMask, bool hitTriggers) {
+    auto all = RaycastAll2D(origin, direction, distance, layerMask, hitTriggers);
+    return all.empty() ? RaycastHit{} : all.front();
+}
+
+void SyncTransforms() { syncAll(); }
+void setAutoSyncTransforms(bool on) { st().autoSync = on; }
+bool autoSyncTransforms() { return st().autoSync; }
+
+void setGravity(Vec2 g) { st().world.SetGravity(b2Vec2(g.x, g.y)); }
+Vec2 gravity() {
+    b2Vec2 g = st().world.GetGravity();
+    return {g.x, g.y};
+}
+
+std::size_t colliderCount() { return st().registry.size(); }
+
+}  // namespace physics2d
+
+// ------------------------------------------------------------------ Collider2D, world side
+
+using physics2d::detail::Access;
+using physics2d::detail::Body;
+
+Collider2D::Collider2D() : body_(std::make_unique<Body>()) {}
+
+Collider2D::~Collider2D() { physics2d::unregisterCollider(this); }
+
+void Collider2D::onEnable() { physics2d::registerCollider(this); }
+void Collider2D::onDisable() { physics2d::unregisterCollider(this); }
+
+bool Collider2D::isActive() {
+    if (physics2d::st().autoSync) physics2d::sync(this);
+    return body_->body != nullptr;
+}
+
+float Collider2D::z() const { return transform() ? transform()->position().z : 0; }
+
+Rect Collider2D::bounds() {
+    if (!isActive()) return {};
+    b2AABB box;
+    bool any = false;
+    const b2Transform& xf = body_->body->GetTransform();
+    auto add = [&](b2Vec2 lo, b2Vec2 hi) {
+        if (!any) {
+            box.lowerBound = lo;
+            box.upperBound = hi;
+            any = true;
+        } else {
+            box.lowerBound = b2Min(box.lowerBound, lo);
+            box.upperBound = b2Max(box.upperBound, hi);
+        }
+    };
+    // The shapes' own boxes carry Box2D's skin around polygons; the outline is wanted here.
+    for (b2Fixture* f = body_->body->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* sh = f->GetShape();
+        if (sh->GetType() == b2Shape::e_circle) {
+            auto* c = static_cast<const b2CircleShape*>(sh);
+            b2Vec2 p = b2Mul(xf, c->m_p), r(c->m_radius, c->m_radius);
+            add(p - r, p + r);
+        } else if (sh->GetType() == b2Shape::e_polygon) {
+            auto* poly = static_cast<const b2PolygonShape*>(sh);
+            for (int i = 0; i < poly->m_count; ++i) {
+                b2Vec2 p = b2Mul(xf, poly->m_vertices[i]);
+                add(p, p);
+            }
+        }
+    }
+    if (!any) return {};
+    return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
+}
+
+bool Collider2D::OverlapPoint(Vec2 point) {
+    return isActive() && physics2d::containsPoint(*body_, {point.x, point.y});
+}
+
+bool Collider2D::IsTouching(Collider2D* other) {
+    if (!other || other == this || !isActive() || !other->isActive()) return false;
+    Body& o = Access::body(other);
+    return physics2d::layersCollide(*body_, this, o, other) && physics2d::bodiesOverlap(*body_, o);
+}
+
+std::vector<Collider2D*> Collider2D::Overlap(int layerMask) { return physics2d::OverlapCollider(this, layerMask); }
+
+Rigidbody2D* Collider2D::attachedRigidbody() { return physics2d::findRigidbody(gameObject()); }
+
+// A rigidbody coming or going changes which bodies its colliders are.
+void Rigidbody2D::onEnable() { ++physics2d::st().rbGeneration; }
+void Rigidbody2D::onDisable() { ++physics2d::st().rbGeneration; }
+
+}  // namespace engine
