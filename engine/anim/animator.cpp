@@ -48,7 +48,6 @@ struct PendingEvent {
 struct Animator::Runtime {
     bool bound = false;
     bool hadController = false;
-    bool enabledBefore = false;
     Ref<AnimatorController> ctrl;
     std::vector<AnimatorControllerParameter> params;
     std::vector<Value> values;
@@ -514,13 +513,16 @@ void Animator::Rebind() {
 }
 
 void Animator::onEnable() {
-    Runtime& r = rt();
-    bind(*this, r);
-    if (r.enabledBefore && !keepAnimatorStateOnDisable) resetStates(r);
-    r.enabledBefore = true;
+    bind(*this, rt());
     anim_loop::add(this);
 }
 
-void Animator::onDisable() { anim_loop::remove(this); }
+// Starting over is done here rather than at enable, so that a component enabled before this
+// one in the same pass may already play a state.
+void Animator::onDisable() {
+    anim_loop::remove(this);
+    Runtime& r = rt();
+    if (r.bound && !keepAnimatorStateOnDisable) resetStates(r);
+}
 
 }  // namespace engine

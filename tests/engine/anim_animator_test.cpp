@@ -253,6 +253,29 @@ TEST_F(AnimLoop, SwitchedOffAndOnStartsOverUnlessKept) {
     EXPECT_EQ(animator->GetInteger("Count"), 6);
 }
 
+// Like a random start: plays a state when its object is switched on.
+class PlaysOnEnable : public Component {
+    WW_TYPE(PlaysOnEnable)
+public:
+    void onEnable() override {
+        if (auto* a = getComponent<Animator>()) a->Play("Open", 0, 0.5f);
+    }
+};
+WW_REGISTER(PlaysOnEnable, "Tests.Anim.PlaysOnEnable", Component)
+
+TEST_F(AnimLoop, StatePlayedOnEnableByAnEarlierComponentIsKept) {
+    auto* go = GameObject::create("Gate");
+    go->addComponent<PlaysOnEnable>();
+    auto* a = go->addComponent<Animator>();
+    a->controller = resources::load<AnimatorController>("anim/Door");
+    frames(2);
+    go->setActive(false);
+    go->setActive(true);
+    auto cur = a->GetCurrentAnimatorStateInfo(0);
+    EXPECT_TRUE(cur.IsName("Open"));
+    EXPECT_FLOAT_EQ(cur.normalizedTime, 0.5f);
+}
+
 TEST_F(AnimLoop, AnimatorsRunOnScaledTime) {
     Time::timeScale = 0.5f;
     frames(30);
