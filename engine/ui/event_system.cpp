@@ -65,8 +65,7 @@ using PointerPtr = std::shared_ptr<PointerEventData>;
 struct Pointers {
     std::map<int, PointerPtr> data;
     bool mouseSeen = false;  // the mouse has moved or been pressed: from then on it hovers
-    bool haveMouse = false;
-    Vec2 lastMouse;
+    Vec2 lastMouse;          // where it was when dispatch began
     int hook = 0;
 };
 Pointers& ptrs() {
@@ -78,6 +77,14 @@ void hookFrame();
 
 void ensureHook() {
     if (!ptrs().hook) ptrs().hook = app::addHook(Phase::Input, hookFrame);
+}
+
+// Dispatch starts: the mouse hovers once it moves from here or is pressed.
+void startDispatch() {
+    if (ptrs().hook) return;
+    ptrs().mouseSeen = false;
+    ptrs().lastMouse = input::mousePosition();
+    ensureHook();
 }
 void dropHook() {
     if (ptrs().hook) app::removeHook(ptrs().hook);
@@ -317,10 +324,7 @@ void mouse(int threshold) {
     Vec2 mp = input::mousePosition();
     bool anyButton = false;
     for (int b = 0; b < 3; ++b) anyButton = anyButton || input::getMouseButtonDown(b) || input::getMouseButton(b);
-    if (P.haveMouse && !(mp == P.lastMouse)) P.mouseSeen = true;
-    if (anyButton) P.mouseSeen = true;
-    P.haveMouse = true;
-    P.lastMouse = mp;
+    if (!(mp == P.lastMouse) || anyButton) P.mouseSeen = true;
     if (!P.mouseSeen) return;
     RaycastResult hit = topHit(mp);
     for (int b = 0; b < 3; ++b) {
@@ -476,7 +480,7 @@ void EventSystem::visit(Visitor& v) { WW_FIELD(v, pixelDragThreshold); }
 void EventSystem::onEnable() {
     drop(this);
     enabledList().push_back(Ref<EventSystem>(this));
-    ensureHook();
+    startDispatch();
 }
 
 void EventSystem::onDisable() {
