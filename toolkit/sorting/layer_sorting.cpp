@@ -1,0 +1,124 @@
+#include "toolkit/sorting/layer_sorting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/sorting.h"
+#include "engine/render/sprite_renderer.h"
+#include "services/extensions.h"
+
+namespace Moonfern::Tools {
+
+WW_REGISTER(LayerSorting, "Moonfern.Tools.LayerSorting", engine::Component)
+
+void SortingLayerEnum::visit(engine::Visitor& v) {
+    WW_FIELD(v, index);
+    WW_FIELD(v, id);
+}
+void LayerMaskEnum::visit(engine::Visitor& v) {
+    WW_FIELD(v, index);
+    WW_FIELD(v, id);
+}
+void LayerSorting::SpriteOrderChild::visit(engine::Visitor& v) {
+    WW_FIELD(v, renderer);
+    WW_FIELD(v, order);
+}
+
+void LayerSorting::visit(engine::Visitor& v) {
+    WW_FIELD(v, sortingLayer);
+    WW_FIELD(v, direction);
+    WW_FIELD(v, selfDestructAfterInit);
+    WW_FIELD(v, ignore);
+    WW_FIELD(v, lastPosition);
+    WW_FIELD(v, sprites);
+    WW_FIELD(v, newLayer);
+}
+
+int LayerSorting::Offset(Direction d, engine::Vec3 p) {
+    float coordinate = 0;
+    int sign = 1;
+    switch (d) {
+        case Direction::LeftToRight: coordinate = p.x; break;
+        case Direction::RightToLeft: coordinate = p.x; sign = -1; break;
+        case Direction::UpToDown: coordinate = p.y; break;
+        case Direction::DownToUp: coordinate = p.y; sign = -1; break;
+        case Direction::FrontToBack: coordinate = -p.z; break;
+        case Direction::BackToFront: coordinate = -p.z; sign = -1; break;
+    }
+    // nearbyint rounds halves to even in the default rounding mode.
+    float scaled = coordinate * 100.0f;
+    return sign * int(std::nearbyint(scaled));
+}
+
+void LayerSorting::Apply() {
+    const std::string layerName = engine::render::sortingLayerName(sortingLayer.id);
+    for (auto& s : sprites) {
+        if (!s.renderer) continue;
+        s.renderer->sortingOrder = s.order + lastPosition;
+        s.renderer->sortingLayerName = layerName;
+    }
+}
+
+void LayerSorting::onEnable() {
+    sprites.clear();
+    newLayer = sortingLayer.id;
+    lastPosition = Offset(direction, transform()->position());
+    // Every renderer of the object and its hierarchy, parents before children.
+    GetComponentsHierarchy<engine::SpriteRenderer>(gameObject(), [this](engine::SpriteRenderer* r, int) {
+        bool ignored = std::any_of(ignore.begin(), ignore.end(), [r](auto& i) { return i.get() == r; });
+        if (!ignored) sprites.push_back({r, r->sortingOrder});
+    });
+    Apply();
+    if (selfDestructAfterInit) {
+        engine::destroy(this);
+        return;
+    }
+    _compute = CoroutineHolder::Poolable([this] { return Compute(); });
+    CoroutineHolder::HoldPoolable(_compute);
+}
+
+void LayerSorting::onDisable() {
+    if (_compute) CoroutineHolder::ReleasePoolable(_compute);
+    _compute = {};
+}
+
+void LayerSorting::onDestroy() { onDisable(); }
+
+bool LayerSorting::Compute() {
+    int offset = Offset(direction, transform()->position());
+    if (offset == lastPosition && newLayer == sortingLayer.id) return true;
+    sortingLayer.id = newLayer;
+    lastPosition = offset;
+    Apply();
+    return true;
+}
+
+// ---------------------------------------------------------------- LayerMaskShared
+
+void LayerMaskShared::SetMask(std::optional<std::vector<std::string>> masks) { _masks = std::move(masks); }
+
+int LayerMaskShared::NameToLayer(const std::string& layerName) {
+    if (!_masks) return engine::physics::nameToLayer(layerName);
+    auto it = std::find(_masks->begin(), _masks->end(), layerName);
+    if (it == _masks->end()) throw std::runtime_error("ERREUR DE TES MORTS");
+    return int(it - _masks->begin());
+}
+
+std::string LayerMaskShared::LayerToName(int layer) {
+    if (!_masks) return engine::physics::layerToName(layer);
+    if (layer > 32) engine::log::error("Layer index out of bounds");
+    if (layer < 0 || layer >= int(_masks->size())) return "";
+    return (*_masks)[std::size_t(layer)];
+}
+
+int LayerMaskShared::GetMask(const std::vector<std::string>& layerNames) {
+    if (!_masks) return engine::physics::getMask(layerNames);
+    long long sum = 0;
+    for (auto& n : layerNames) sum += 1LL << NameToLayer(n);
+    return int(sum);
+}
+
+}  // namespace Moonfern::Tools

@@ -1,0 +1,83 @@
+#pragma once
+// Drawing order that follows position: every sprite under a LayerSorting object gets an
+// order in layer offset by the object's position along one axis. Also the records that
+// name a sorting layer or a physics layer in content, and a replaceable layer-name table.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/gameobject.h"
+#include "engine/reflect.h"
+#include "services/coroutine_holder.h"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+namespace Moonfern::Tools {
+
+struct SortingLayerEnum {
+    int index = 0;
+    int id = 0;
+    void visit(engine::Visitor& v);
+};
+
+struct LayerMaskEnum {
+    int index = 0;
+    int id = 0;
+    int BitMask() const { return 1 << (((id % 32) + 32) % 32); }
+    void visit(engine::Visitor& v);
+};
+
+class LayerSorting : public engine::Component {
+    WW_TYPE(LayerSorting)
+public:
+    enum class Direction { LeftToRight = 0, RightToLeft = 1, UpToDown = 2, DownToUp = 3, FrontToBack = 4, BackToFront = 5 };
+    struct SpriteOrderChild {
+        engine::Ref<engine::SpriteRenderer> renderer;
+        int order = 0;
+        void visit(engine::Visitor& v);
+    };
+
+    void visit(engine::Visitor& v) override;
+    bool wantsUpdate() const override { return false; }
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    void SetNewSortingLayer(int layer) { newLayer = layer; }
+    // The per-frame update; true to stay registered.
+    bool Compute();
+    // sign × round(coordinate × 100), halves to even, in single precision.
+    static int Offset(Direction direction, engine::Vec3 worldPosition);
+
+    SortingLayerEnum sortingLayer;
+    Direction direction = Direction::LeftToRight;
+    bool selfDestructAfterInit = false;
+    std::vector<engine::Ref<engine::SpriteRenderer>> ignore;
+    int lastPosition = 0;
+    std::vector<SpriteOrderChild> sprites;
+    int newLayer = 0;
+
+private:
+    void Apply();
+    CoroutineHolder::Poolable _compute;
+};
+
+// The physics-layer name table; without one the engine's names are used.
+class LayerMaskShared {
+public:
+    static void SetMask(std::optional<std::vector<std::string>> masks);
+    // Throws std::runtime_error("ERREUR DE TES MORTS") when a table is set and lacks the name.
+    static int NameToLayer(const std::string& layerName);
+    static std::string LayerToName(int layer);
+    static int GetMask(const std::vector<std::string>& layerNames);
+
+private:
+    static inline std::optional<std::vector<std::string>> _masks;
+};
+
+}  // namespace Moonfern::Tools
+
+WW_ENUM(Moonfern::Tools::LayerSorting::Direction, {"LeftToRight", 0}, {"RightToLeft", 1}, {"UpToDown", 2}, {"DownToUp", 3},
+        {"FrontToBack", 4}, {"BackToFront", 5})
