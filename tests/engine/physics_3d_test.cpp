@@ -25,7 +25,7 @@ using engine::physics::Ray3;
 namespace physics = engine::physics;
 namespace physics3d = engine::physics3d;
 
-class Rays3D : public ::testing::Test {
+class Physics3DRays : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::setEcho(false);
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(Rays3D, HitsComeNearestFirstWithPointAndNormal) {
+TEST_F(Physics3DRays, HitsComeNearestFirstWithPointAndNormal) {
     auto* sphere = object("Sphere", {0, 0, 10})->addComponent<SphereCollider>();
     auto* box = object("Box", {0, 0, 4})->addComponent<BoxCollider>();
     object("Aside", {5, 0, 4})->addComponent<BoxCollider>();
@@ -73,7 +73,7 @@ TEST_F(Rays3D, HitsComeNearestFirstWithPointAndNormal) {
 }
 
 // Each case: one collider under a transform, a ray, and where it should enter.
-TEST_F(Rays3D, ShapesFollowTheirTransform) {
+TEST_F(Physics3DRays, ShapesFollowTheirTransform) {
     struct Case {
         const char* name;
         bool sphere;
@@ -132,7 +132,7 @@ TEST_F(Rays3D, ShapesFollowTheirTransform) {
     }
 }
 
-TEST_F(Rays3D, FiltersByDistanceLayerTriggerAndEnabled) {
+TEST_F(Physics3DRays, FiltersByDistanceLayerTriggerAndEnabled) {
     auto* a = object("A", {0, 0, 2})->addComponent<BoxCollider>();
     auto* t = object("T", {0, 0, 4})->addComponent<SphereCollider>();
     t->isTrigger = true;
@@ -163,7 +163,7 @@ TEST_F(Rays3D, FiltersByDistanceLayerTriggerAndEnabled) {
     EXPECT_TRUE(physics3d::RaycastAll(ray).empty());
 }
 
-TEST_F(Rays3D, BoundsFollowTheTransform) {
+TEST_F(Physics3DRays, BoundsFollowTheTransform) {
     auto* box = object("Box", {1, 0, 0}, {0, 0, 90}, {1, 2, 1})->addComponent<BoxCollider>();
     engine::Bounds3 b = box->bounds();
     expectNear(b.min, {0, -0.5f, -0.5f});
@@ -174,7 +174,7 @@ TEST_F(Rays3D, BoundsFollowTheTransform) {
     expectNear(b.max, {1.5f, 1.5f, 6.5f});
 }
 
-TEST_F(Rays3D, ContentSetsTheFields) {
+TEST_F(Physics3DRays, ContentSetsTheFields) {
     auto tree = engine::content::buildTree(nlohmann::json::parse(R"({
         "name": "Ball",
         "components": [

@@ -28,7 +28,7 @@ using engine::physics::Ray3;
 namespace physics = engine::physics;
 namespace physics2d = engine::physics2d;
 
-class Queries : public ::testing::Test {
+class Physics2DQueries : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::setEcho(false);
@@ -64,7 +64,7 @@ protected:
 
 // ------------------------------------------------------------------ rays through the planes
 
-TEST_F(Queries, PressRayListsEveryColliderUnderThePointNearestFirst) {
+TEST_F(Physics2DQueries, PressRayListsEveryColliderUnderThePointNearestFirst) {
     auto* far = box("Far", {0, 0, 5}, {2, 2});
     auto* nearest = GameObject::create("Near")->addComponent<CircleCollider2D>();
     auto* trigger = box("Trigger", {0.5f, 0, 2}, {2, 2}, true);
@@ -81,7 +81,7 @@ TEST_F(Queries, PressRayListsEveryColliderUnderThePointNearestFirst) {
     EXPECT_TRUE(hits[1].isTrigger);
 }
 
-TEST_F(Queries, PressRayFilters) {
+TEST_F(Physics2DQueries, PressRayFilters) {
     auto* a = box("A", {0, 0, 0}, {1, 1}, false, 0);
     auto* t = box("T", {0, 0, 1}, {1, 1}, true, 3);
     auto* b = box("B", {0, 0, 2}, {1, 1}, false, 5);
@@ -106,7 +106,7 @@ TEST_F(Queries, PressRayFilters) {
     }
 }
 
-TEST_F(Queries, EqualDistancesComeInCreationOrder) {
+TEST_F(Physics2DQueries, EqualDistancesComeInCreationOrder) {
     auto* first = box("First", {0, 0, 0});
     auto* second = box("Second", {0, 0, 0});
     auto* third = GameObject::create("Third")->addComponent<CircleCollider2D>();
@@ -114,7 +114,7 @@ TEST_F(Queries, EqualDistancesComeInCreationOrder) {
               (std::vector<Collider2D*>{first, second, third}));
 }
 
-TEST_F(Queries, SlantedRayMeetsEachPlaneWhereItCrossesIt) {
+TEST_F(Physics2DQueries, SlantedRayMeetsEachPlaneWhereItCrossesIt) {
     auto* atZero = box("At zero", {10, 0, 0});
     auto* atFive = box("At five", {15, 0, 5});
     box("Under the origin", {0, 0, 0});
@@ -126,14 +126,14 @@ TEST_F(Queries, SlantedRayMeetsEachPlaneWhereItCrossesIt) {
     EXPECT_NEAR(hits[1].point.z, 5, 1e-4);
 }
 
-TEST_F(Queries, RaysThatNeverMeetAPlaneHitNothing) {
+TEST_F(Physics2DQueries, RaysThatNeverMeetAPlaneHitNothing) {
     box("A", {0, 0, 0}, {10, 10});
     EXPECT_TRUE(physics2d::RaycastAll({{0, 0, -1}, {1, 0, 0}}).empty());  // parallel
     EXPECT_TRUE(physics2d::RaycastAll({{0, 0, -1}, {0, 0, 0}}).empty());  // no direction
     EXPECT_TRUE(physics2d::RaycastAll({{0, 0, -1}, {0, 0, -1}}).empty());  // looking away
 }
 
-TEST_F(Queries, ScreenPointToRayStartsOnTheCameraPlaneAndLooksAlongZ) {
+TEST_F(Physics2DQueries, ScreenPointToRayStartsOnTheCameraPlaneAndLooksAlongZ) {
     GameObject* camGo = GameObject::create("Camera");
     camGo->transform()->localPosition = {2, 3, -10};
     auto* cam = camGo->addComponent<engine::Camera>();
@@ -147,7 +147,7 @@ TEST_F(Queries, ScreenPointToRayStartsOnTheCameraPlaneAndLooksAlongZ) {
     EXPECT_EQ(viaMain.origin, centre.origin);
 }
 
-TEST_F(Queries, PressAtAColliderOnScreenHitsItFirst) {
+TEST_F(Physics2DQueries, PressAtAColliderOnScreenHitsItFirst) {
     GameObject* camGo = GameObject::create("Camera");
     camGo->transform()->localPosition = {0, 0, -10};
     auto* cam = camGo->addComponent<engine::Camera>();
@@ -160,7 +160,7 @@ TEST_F(Queries, PressAtAColliderOnScreenHitsItFirst) {
     EXPECT_NEAR(hits[0].point.y, 1.2f, 1e-3);
 }
 
-TEST_F(Queries, WithoutACameraThereIsNoPressRay) {
+TEST_F(Physics2DQueries, WithoutACameraThereIsNoPressRay) {
     box("A", {0, 0, 0}, {1000, 1000});
     Ray3 r = physics::screenPointToRay(nullptr, {10, 10, 0});
     EXPECT_EQ(r.direction, (Vec3{0, 0, 0}));
@@ -169,7 +169,7 @@ TEST_F(Queries, WithoutACameraThereIsNoPressRay) {
 
 // ------------------------------------------------------------------ overlaps
 
-TEST_F(Queries, OverlapPointTakesLowestZFirstWithinDepthAndMask) {
+TEST_F(Physics2DQueries, OverlapPointTakesLowestZFirstWithinDepthAndMask) {
     auto* mid = box("Mid", {0, 0, 1});
     auto* low = box("Low", {0, 0, -2}, {1, 1}, true);
     auto* high = box("High", {0, 0, 4}, {1, 1}, false, 2);
@@ -181,7 +181,7 @@ TEST_F(Queries, OverlapPointTakesLowestZFirstWithinDepthAndMask) {
     EXPECT_EQ(physics2d::OverlapPoint({0.6f, 0}), nullptr);
 }
 
-TEST_F(Queries, OverlapColliderListsTheOthersItOverlaps) {
+TEST_F(Physics2DQueries, OverlapColliderListsTheOthersItOverlaps) {
     auto* drag = box("Drag", {0, 0, 0}, {2, 2});
     auto* left = box("Left", {-1.5f, 0, 3}, {2, 2}, true);
     auto* right = box("Right", {1.5f, 0, 0}, {2, 2}, false, 4);
@@ -200,7 +200,7 @@ TEST_F(Queries, OverlapColliderListsTheOthersItOverlaps) {
     EXPECT_FALSE(drag->IsTouching(left));
 }
 
-TEST_F(Queries, ConcavePolygonOverlapsOnlyWhereItIs) {
+TEST_F(Physics2DQueries, ConcavePolygonOverlapsOnlyWhereItIs) {
     auto* l = GameObject::create("L")->addComponent<PolygonCollider2D>();
     l->points = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     auto* inNotch = box("In the notch", {1.6f, 1.6f, 0}, {0.6f, 0.6f});
@@ -212,7 +212,7 @@ TEST_F(Queries, ConcavePolygonOverlapsOnlyWhereItIs) {
 
 // ------------------------------------------------------------------ rays along the plane
 
-TEST_F(Queries, RaycastAlongThePlane) {
+TEST_F(Physics2DQueries, RaycastAlongThePlane) {
     auto* first = box("First", {0, 0, 0});
     auto* second = GameObject::create("Second")->addComponent<CircleCollider2D>();
     second->gameObject()->transform()->localPosition = {3, 0, 7};
@@ -233,7 +233,7 @@ TEST_F(Queries, RaycastAlongThePlane) {
     EXPECT_FALSE(physics2d::Raycast2D({-5, 0}, {-1, 0}));
 }
 
-TEST_F(Queries, RaycastFromInsideHitsAtTheOriginAndZeroDirectionFindsWhatIsUnder) {
+TEST_F(Physics2DQueries, RaycastFromInsideHitsAtTheOriginAndZeroDirectionFindsWhatIsUnder) {
     auto* under = box("Under", {0, 0, 0}, {2, 2});
     auto* ahead = box("Ahead", {4, 0, 0});
     auto hits = physics2d::RaycastAll2D({0.5f, 0}, {1, 0});
@@ -243,7 +243,7 @@ TEST_F(Queries, RaycastFromInsideHitsAtTheOriginAndZeroDirectionFindsWhatIsUnder
     EXPECT_EQ(colliders(physics2d::RaycastAll2D({0.5f, 0}, {0, 0})), (std::vector<Collider2D*>{under}));
 }
 
-TEST_F(Queries, ConcavePolygonIsHitOnceAtItsNearestEdge) {
+TEST_F(Physics2DQueries, ConcavePolygonIsHitOnceAtItsNearestEdge) {
     auto* l = GameObject::create("L")->addComponent<PolygonCollider2D>();
     l->points = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     auto hits = physics2d::RaycastAll2D({-1, 0.5f}, {1, 0});
@@ -256,7 +256,7 @@ TEST_F(Queries, ConcavePolygonIsHitOnceAtItsNearestEdge) {
 
 // ------------------------------------------------------------------ layers
 
-TEST_F(Queries, ObjectsKeepTheirLayerWithinRange) {
+TEST_F(Physics2DQueries, ObjectsKeepTheirLayerWithinRange) {
     GameObject* go = GameObject::create("Go");
     EXPECT_EQ(physics::layerOf(go), 0);
     EXPECT_TRUE(physics::setLayer(go, 8));
@@ -269,7 +269,7 @@ TEST_F(Queries, ObjectsKeepTheirLayerWithinRange) {
     EXPECT_EQ(physics::layerOf(nullptr), 0);
 }
 
-TEST_F(Queries, ChangingALayerChangesWhatAMaskFinds) {
+TEST_F(Physics2DQueries, ChangingALayerChangesWhatAMaskFinds) {
     auto* b = box("B", {0, 0, 0});
     EXPECT_EQ(physics2d::OverlapPoint({0, 0}, physics::maskOf(8)), nullptr);
     physics::setLayer(b->gameObject(), 8);
@@ -277,7 +277,7 @@ TEST_F(Queries, ChangingALayerChangesWhatAMaskFinds) {
     EXPECT_EQ(physics2d::OverlapPoint({0, 0}, ~physics::maskOf(8)), nullptr);
 }
 
-TEST_F(Queries, LayerNamesComeFromTheContent) {
+TEST_F(Physics2DQueries, LayerNamesComeFromTheContent) {
     EXPECT_EQ(physics::nameToLayer("Default"), 0);
     EXPECT_EQ(physics::nameToLayer("Drag"), -1);
     engine::settings::set("physicsLayers", nlohmann::json::array({"Default", "", "Targets", "Drag"}));
@@ -291,7 +291,7 @@ TEST_F(Queries, LayerNamesComeFromTheContent) {
     EXPECT_EQ(physics::getMask({"Targets", "Drag", "Nope"}), 0b1100);
 }
 
-TEST_F(Queries, CollisionMatrixComesFromTheContentAndCanBeChanged) {
+TEST_F(Physics2DQueries, CollisionMatrixComesFromTheContentAndCanBeChanged) {
     engine::settings::set("physicsLayers", nlohmann::json::array({"Default", "", "Targets", "Drag"}));
     engine::settings::set("collisionMatrix", nlohmann::json::parse(R"([["Drag", "Targets"], [5, 6], ["Nope", 1], 7])"));
     EXPECT_TRUE(physics::GetIgnoreLayerCollision(3, 2));
@@ -313,7 +313,7 @@ TEST_F(Queries, CollisionMatrixComesFromTheContentAndCanBeChanged) {
     EXPECT_FALSE(physics::GetIgnoreLayerCollision(0, 31));
 }
 
-TEST_F(Queries, IgnoredLayersDoNotTouch) {
+TEST_F(Physics2DQueries, IgnoredLayersDoNotTouch) {
     auto* a = box("A", {0, 0, 0}, {1, 1}, true, 3);
     auto* b = box("B", {0.5f, 0, 0}, {1, 1}, false, 4);
     EXPECT_TRUE(a->IsTouching(b));

@@ -28,7 +28,7 @@ using engine::Vec2;
 using engine::Vec3;
 namespace physics2d = engine::physics2d;
 
-class Shapes : public ::testing::Test {
+class Physics2DShapes : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::log::setEcho(false);
@@ -73,7 +73,7 @@ struct ShapeCase {
 
 const Placement kNone{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
 
-TEST_F(Shapes, FollowTheObjectsWorldPlacement) {
+TEST_F(Physics2DShapes, FollowTheObjectsWorldPlacement) {
     const std::vector<Vec2> lShape{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
     std::vector<Vec2> dodecagon;
     for (int i = 0; i < 12; ++i)
@@ -128,7 +128,7 @@ TEST_F(Shapes, FollowTheObjectsWorldPlacement) {
     }
 }
 
-TEST_F(Shapes, BoundsAreTheWorldRectangleOfTheOutline) {
+TEST_F(Physics2DShapes, BoundsAreTheWorldRectangleOfTheOutline) {
     auto* box = object("Box", {1, 2, 0}, {0, 0, 45})->addComponent<BoxCollider2D>();
     box->size = {2, 2};
     engine::Rect b = box->bounds();
@@ -146,13 +146,13 @@ TEST_F(Shapes, BoundsAreTheWorldRectangleOfTheOutline) {
     EXPECT_EQ(circle->bounds().w, 0);
 }
 
-TEST_F(Shapes, ZIsTheObjectsWorldZ) {
+TEST_F(Physics2DShapes, ZIsTheObjectsWorldZ) {
     GameObject* parent = object("Parent", {0, 0, 4});
     auto* box = object("Box", {0, 0, 1.5f}, {}, Vec3::one(), parent)->addComponent<BoxCollider2D>();
     EXPECT_FLOAT_EQ(box->z(), 5.5f);
 }
 
-TEST_F(Shapes, KeepUpWithMovesAndFieldChangesBeforeEveryQuery) {
+TEST_F(Physics2DShapes, KeepUpWithMovesAndFieldChangesBeforeEveryQuery) {
     GameObject* parent = object("Parent");
     GameObject* go = object("Box", {}, {}, Vec3::one(), parent);
     auto* box = go->addComponent<BoxCollider2D>();
@@ -173,7 +173,7 @@ TEST_F(Shapes, KeepUpWithMovesAndFieldChangesBeforeEveryQuery) {
     EXPECT_EQ(physics2d::OverlapPoint({-14, 2.9f}), box);
 }
 
-TEST_F(Shapes, WithoutAutoSyncQueriesSeeTheLastSyncUntilTheNextOne) {
+TEST_F(Physics2DShapes, WithoutAutoSyncQueriesSeeTheLastSyncUntilTheNextOne) {
     GameObject* go = object("Box");
     auto* box = go->addComponent<BoxCollider2D>();
     physics2d::setAutoSyncTransforms(false);
@@ -187,7 +187,7 @@ TEST_F(Shapes, WithoutAutoSyncQueriesSeeTheLastSyncUntilTheNextOne) {
     EXPECT_EQ(physics2d::OverlapPoint({8, 0}), box);
 }
 
-TEST_F(Shapes, OnlyEnabledCollidersOnActiveObjectsAreInTheWorld) {
+TEST_F(Physics2DShapes, OnlyEnabledCollidersOnActiveObjectsAreInTheWorld) {
     GameObject* parent = object("Parent");
     auto* box = object("Box", {}, {}, Vec3::one(), parent)->addComponent<BoxCollider2D>();
     EXPECT_TRUE(box->isActive());
@@ -202,7 +202,7 @@ TEST_F(Shapes, OnlyEnabledCollidersOnActiveObjectsAreInTheWorld) {
     EXPECT_EQ(physics2d::OverlapPoint({0, 0}), box);
 }
 
-TEST_F(Shapes, RigidbodySimulatedOffTakesItsCollidersOut) {
+TEST_F(Physics2DShapes, RigidbodySimulatedOffTakesItsCollidersOut) {
     GameObject* root = object("Root");
     auto* rb = root->addComponent<engine::Rigidbody2D>();
     rb->bodyType = engine::RigidbodyType2D::Kinematic;
@@ -218,7 +218,7 @@ TEST_F(Shapes, RigidbodySimulatedOffTakesItsCollidersOut) {
     EXPECT_EQ(physics2d::OverlapPoint({3, 0}), child);
 }
 
-TEST_F(Shapes, DynamicRigidbodyFallsAndMovesItsObject) {
+TEST_F(Physics2DShapes, DynamicRigidbodyFallsAndMovesItsObject) {
     GameObject* go = object("Ball", {0, 10, 2});
     go->addComponent<engine::Rigidbody2D>();
     auto* ball = go->addComponent<CircleCollider2D>();
@@ -237,7 +237,7 @@ TEST_F(Shapes, DynamicRigidbodyFallsAndMovesItsObject) {
     EXPECT_EQ(floor->gameObject()->transform()->localPosition.y, 0);
 }
 
-TEST_F(Shapes, ContentSetsTheFieldsAndCopiesKeepThem) {
+TEST_F(Physics2DShapes, ContentSetsTheFieldsAndCopiesKeepThem) {
     auto tree = engine::content::buildTree(nlohmann::json::parse(R"({
         "name": "Target",
         "transform": {"localPosition": [2, 0, 1]},
@@ -263,7 +263,7 @@ TEST_F(Shapes, ContentSetsTheFieldsAndCopiesKeepThem) {
     EXPECT_FLOAT_EQ(box->z(), 1);
 }
 
-TEST_F(Shapes, PolygonWithoutAreaIsReportedOnceAndHitByNothing) {
+TEST_F(Physics2DShapes, PolygonWithoutAreaIsReportedOnceAndHitByNothing) {
     GameObject* go = object("Flat");
     auto* poly = go->addComponent<PolygonCollider2D>();
     poly->points = {{0, 0}, {1, 0}, {2, 0}};
@@ -278,14 +278,14 @@ TEST_F(Shapes, PolygonWithoutAreaIsReportedOnceAndHitByNothing) {
     EXPECT_TRUE(engine::log::contains("PolygonCollider2D on Flat has no area", engine::LogLevel::Warning));
 }
 
-TEST_F(Shapes, SelfCrossingPolygonIsReported) {
+TEST_F(Physics2DShapes, SelfCrossingPolygonIsReported) {
     auto* poly = object("Bow")->addComponent<PolygonCollider2D>();
     poly->points = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     poly->isActive();
     EXPECT_TRUE(engine::log::contains("PolygonCollider2D on Bow crosses itself", engine::LogLevel::Warning));
 }
 
-TEST_F(Shapes, TinyOrZeroSizedShapesAreHitByNothingRatherThanMadeUp) {
+TEST_F(Physics2DShapes, TinyOrZeroSizedShapesAreHitByNothingRatherThanMadeUp) {
     auto* box = object("Zero")->addComponent<BoxCollider2D>();
     box->size = {0, 0};
     auto* flat = object("Flat", {}, {}, {1, 0, 1})->addComponent<BoxCollider2D>();

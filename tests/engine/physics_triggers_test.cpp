@@ -54,7 +54,7 @@ using engine::Vec3;
 using Events = std::vector<std::string>;
 namespace physics = engine::physics;
 
-class Triggers : public ::testing::Test {
+class Physics2DTriggers : public ::testing::Test {
 public:  // the case table below reaches in through a plain reference
     void SetUp() override {
         engine::log::setEcho(false);
@@ -100,7 +100,7 @@ public:  // the case table below reaches in through a plain reference
     TriggerLog* targetLog = nullptr;
 };
 
-TEST_F(Triggers, EnterAndExitReachBothObjectsAtTheNextFixedStep) {
+TEST_F(Physics2DTriggers, EnterAndExitReachBothObjectsAtTheNextFixedStep) {
     moveOn();
     EXPECT_TRUE(dragLog->events.empty());  // nothing until the step
     step();
@@ -121,29 +121,29 @@ TEST_F(Triggers, EnterAndExitReachBothObjectsAtTheNextFixedStep) {
 
 // The ways a contact can end without the dragged object moving away, and what each side
 // hears at the next step.
-TEST_F(Triggers, ContactsEndWhenSwitchedOffHiddenDestroyedOrIgnored) {
+TEST_F(Physics2DTriggers, ContactsEndWhenSwitchedOffHiddenDestroyedOrIgnored) {
     struct Case {
         const char* name;
-        std::function<void(Triggers&)> end;
+        std::function<void(Physics2DTriggers&)> end;
         Events drag, target;
     } cases[] = {
-        {"target collider disabled", [](Triggers& t) { t.target->setEnabled(false); }, {"exit Target"}, {"exit Drag"}},
-        {"drag collider disabled", [](Triggers& t) { t.drag->setEnabled(false); }, {"exit Target"}, {"exit Drag"}},
-        {"target hidden", [](Triggers& t) { t.target->gameObject()->setActive(false); }, {"exit Target"}, {"exit Drag"}},
+        {"target collider disabled", [](Physics2DTriggers& t) { t.target->setEnabled(false); }, {"exit Target"}, {"exit Drag"}},
+        {"drag collider disabled", [](Physics2DTriggers& t) { t.drag->setEnabled(false); }, {"exit Target"}, {"exit Drag"}},
+        {"target hidden", [](Physics2DTriggers& t) { t.target->gameObject()->setActive(false); }, {"exit Target"}, {"exit Drag"}},
         {"parent of the drag hidden",
-         [](Triggers& t) {
+         [](Physics2DTriggers& t) {
              GameObject* p = GameObject::create("Holder");
              t.drag->gameObject()->setParent(p);
              p->setActive(false);
          },
          {"exit Target"}, {"exit Drag"}},
-        {"drag no longer a trigger", [](Triggers& t) { t.drag->isTrigger = false; }, {"exit Target"}, {"exit Drag"}},
-        {"target collider destroyed", [](Triggers& t) { engine::destroy(t.target); }, {"exit null"}, {"exit Drag"}},
-        {"target object destroyed", [](Triggers& t) { engine::destroy(t.target->gameObject()); }, {"exit null"}, {}},
-        {"layers made to ignore each other", [](Triggers&) { physics::IgnoreLayerCollision(8, 0); }, {"exit Target"},
+        {"drag no longer a trigger", [](Physics2DTriggers& t) { t.drag->isTrigger = false; }, {"exit Target"}, {"exit Drag"}},
+        {"target collider destroyed", [](Physics2DTriggers& t) { engine::destroy(t.target); }, {"exit null"}, {"exit Drag"}},
+        {"target object destroyed", [](Physics2DTriggers& t) { engine::destroy(t.target->gameObject()); }, {"exit null"}, {}},
+        {"layers made to ignore each other", [](Physics2DTriggers&) { physics::IgnoreLayerCollision(8, 0); }, {"exit Target"},
          {"exit Drag"}},
         {"drag moved to a layer that ignores the target",
-         [](Triggers& t) {
+         [](Physics2DTriggers& t) {
              physics::IgnoreLayerCollision(9, 0);
              physics::setLayer(t.drag->gameObject(), 9);
          },
@@ -169,7 +169,7 @@ TEST_F(Triggers, ContactsEndWhenSwitchedOffHiddenDestroyedOrIgnored) {
     }
 }
 
-TEST_F(Triggers, ComingBackAfterBeingHiddenEntersAgain) {
+TEST_F(Physics2DTriggers, ComingBackAfterBeingHiddenEntersAgain) {
     moveOn();
     step();
     target->gameObject()->setActive(false);
@@ -181,7 +181,7 @@ TEST_F(Triggers, ComingBackAfterBeingHiddenEntersAgain) {
     EXPECT_EQ(targetLog->events, (Events{"enter Drag"}));
 }
 
-TEST_F(Triggers, IgnoredLayersFromTheContentNeverEnter) {
+TEST_F(Physics2DTriggers, IgnoredLayersFromTheContentNeverEnter) {
     engine::settings::set("physicsLayers", nlohmann::json::array({"Default", "", "", "", "", "", "", "", "Drag"}));
     engine::settings::set("collisionMatrix", nlohmann::json::parse(R"([["Drag", "Default"]])"));
     moveOn();
@@ -191,7 +191,7 @@ TEST_F(Triggers, IgnoredLayersFromTheContentNeverEnter) {
     EXPECT_TRUE(targetLog->events.empty());
 }
 
-TEST_F(Triggers, PairsNeedATriggerAndTwoObjects) {
+TEST_F(Physics2DTriggers, PairsNeedATriggerAndTwoObjects) {
     drag->isTrigger = false;
     moveOn();
     step();
@@ -204,7 +204,7 @@ TEST_F(Triggers, PairsNeedATriggerAndTwoObjects) {
     EXPECT_EQ(dragLog->events, (Events{"enter Target"}));
 }
 
-TEST_F(Triggers, TwoTriggersPairOnce) {
+TEST_F(Physics2DTriggers, TwoTriggersPairOnce) {
     target->isTrigger = true;
     moveOn();
     step();
@@ -212,7 +212,7 @@ TEST_F(Triggers, TwoTriggersPairOnce) {
     EXPECT_EQ(targetLog->events, (Events{"enter Drag"}));
 }
 
-TEST_F(Triggers, ExitsComeBeforeEntersWhenMovingFromOneTargetToAnother) {
+TEST_F(Physics2DTriggers, ExitsComeBeforeEntersWhenMovingFromOneTargetToAnother) {
     auto* second = makeBox("Second", {10, 0, 0}, false, 0);
     moveOn();
     step();
@@ -223,7 +223,7 @@ TEST_F(Triggers, ExitsComeBeforeEntersWhenMovingFromOneTargetToAnother) {
     (void)second;
 }
 
-TEST_F(Triggers, ListenersMayChangeTheWorldWhileBeingTold) {
+TEST_F(Physics2DTriggers, ListenersMayChangeTheWorldWhileBeingTold) {
     auto* other = makeBox("Other", {0, 0.2f, 0}, false, 0);
     Events otherEvents;
     other->gameObject()->addComponent<TriggerLog>()->alsoTo = &otherEvents;
@@ -248,7 +248,7 @@ TEST_F(Triggers, ListenersMayChangeTheWorldWhileBeingTold) {
     EXPECT_EQ(targetLog->events, (Events{"exit Drag"}));
 }
 
-TEST_F(Triggers, LastColliderGoneStillDeliversItsExits) {
+TEST_F(Physics2DTriggers, LastColliderGoneStillDeliversItsExits) {
     moveOn();
     step();
     clear();
@@ -267,7 +267,7 @@ TEST_F(Triggers, LastColliderGoneStillDeliversItsExits) {
     EXPECT_EQ(aLog->events, (Events{"enter B"}));
 }
 
-TEST_F(Triggers, SurvivesAnEngineShutdownBetweenRuns) {
+TEST_F(Physics2DTriggers, SurvivesAnEngineShutdownBetweenRuns) {
     engine::app::shutdown();  // drops every hook and object
     drag = makeBox("Drag", {0, 0, 0}, true, 0);
     target = makeBox("Target", {0, 0, 0}, false, 0);
