@@ -35,8 +35,20 @@ public:
 // Readable C++ name of a type ("Moonfern::Tools::CoroutineHolder").
 std::string TypeText(std::type_index type);
 
-// Steps of the shared screen transition, in order.
-enum class TransitionState { PreClosing, Closing, Closed, PreLoading, Loading, Loaded, PreOpening, Opening, Open };
+// Phases of the shared screen transition. The numbers are the ones content uses; in time
+// order they run PreClosing, Closing, Closed, PreLoading, Loading, Loaded, PreOpening,
+// Opening, Open.
+enum class TransitionState {
+    Closed = 0,
+    Closing = 1,
+    Loaded = 2,
+    Open = 3,
+    Opening = 4,
+    PreOpening = 5,
+    PreClosing = 6,
+    PreLoading = 7,
+    Loading = 8
+};
 const char* TransitionStateName(TransitionState state);
 
 // Whatever runs screen transitions. EnvironmentTransition() finds it through
@@ -127,3 +139,7 @@ private:
 };
 
 }  // namespace Moonfern::Tools
+
+#include "engine/reflect.h"
+WW_ENUM(Moonfern::Tools::TransitionState, {"Closed", 0}, {"Closing", 1}, {"Loaded", 2}, {"Open", 3}, {"Opening", 4},
+        {"PreOpening", 5}, {"PreClosing", 6}, {"PreLoading", 7}, {"Loading", 8})
