@@ -6,7 +6,12 @@
 #include <map>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/asset.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/event_system.h"
 #include "engine/content.h"
 #include "engine/log.h"
 #include "engine/routine.h"
@@ -57,7 +62,21 @@ void eachComponent(F fn) {
 }
 }  // namespace
 
+namespace {
+// The engine is a static library: name every component and asset type so that content can
+// use them even when no code of the program refers to them.
+void linkEngineTypes() {
+    physics::linkTypes();
+    ui::linkTypes();
+    (void)Animator::staticType();
+    (void)Animation::staticType();
+    (void)AudioSource::staticType();
+    (void)AudioClip::staticType();
+}
+}  // namespace
+
 bool init(const EngineOptions& options) {
+    linkEngineTypes();
     st().options = options;
     st().quit = false;
     st().accumulator = 0;
