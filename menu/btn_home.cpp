@@ -3,14 +3,36 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/reflect.h"
+#include "engine/ui/selectable.h"
+#include "shell/transition.h"
 
 namespace Moonfern::Wispwood::Workshop {
+
+WW_REGISTER(BTN_Home, "Moonfern.Wispwood.Workshop.BTN_Home", Moonfern::Tools::MonoSingletonBase)
+
 namespace {
 int g_calls = 0;
 }
+
+void BTN_Home::visit(engine::Visitor& v) {
+    WW_FIELD(v, onBack);
+    WW_FIELD(v, onReturn);
+}
+
+void BTN_Home::awake() { ls = gameObject()->getComponentInChildren<Moonfern::Tools::LoadScene>(true); }
+
 void BTN_Home::CallHome(int transition) {
     ++g_calls;
-    engine::log::info("BTN_Home.CallHome(" + std::to_string(transition) + "): the menu transition is not built yet");
+    if (!ls) {
+        engine::log::error("BTN_Home.CallHome(" + std::to_string(transition) + "): no scene loader under " + gameObject()->name());
+        return;
+    }
+    engine::log::info("BTN_Home.CallHome(" + std::to_string(transition) + ")");
+    ls->transitionSelect = transition;
+    ls->Load();
 }
+
 int BTN_Home::CallCount() { return g_calls; }
+
 }  // namespace Moonfern::Wispwood::Workshop

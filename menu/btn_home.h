@@ -1,13 +1,33 @@
 #pragma once
-// The menu's home button. For now only its entry point exists: the shared screen
-// transition that takes the child back to the menu comes with the menu itself.
+// The home button of the story and workshop scenes: ends a story through the shared screen
+// transition of its scene loader.
+#include "engine/gameobject.h"
+#include "services/mono_singleton.h"
+
+namespace engine::ui {
+class Button;
+}
+namespace Moonfern::Tools {
+class LoadScene;
+}
+
 namespace Moonfern::Wispwood::Workshop {
 
-class BTN_Home {
+class BTN_Home : public Moonfern::Tools::MonoSingleton<BTN_Home> {
+    WW_TYPE(BTN_Home)
 public:
-    static void CallHome(int transition);
+    void visit(engine::Visitor& v) override;
+    void awake() override;
+    bool wantsUpdate() const override { return false; }
+
+    // Selects cover animation `transition` on the scene loader and starts its load.
+    void CallHome(int transition);
     // How often CallHome was asked for in this run.
     static int CallCount();
+
+    engine::Ref<engine::ui::Button> onBack;
+    engine::Ref<engine::ui::Button> onReturn;
+    engine::Ref<Moonfern::Tools::LoadScene> ls;
 };
 
 }  // namespace Moonfern::Wispwood::Workshop

@@ -65,7 +65,7 @@ void GameScenes::NextState() {
     }
     log::info("Story finished: " + gameObject()->name());
     if (auto* rate = Moonfern::Wispwood::Workshop::RateMe_Manager::Instance()) rate->AddGame();
-    Moonfern::Wispwood::Workshop::BTN_Home::CallHome(transitionNumber);
+    if (auto* home = Moonfern::Wispwood::Workshop::BTN_Home::Instance()) home->CallHome(transitionNumber);
 }
 
 void GameScenes::PreviousState() {
