@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/ui/selectable.h"
 #include "persistence/save_scripts.h"
 #include "toolkit/state_able.h"
 
@@ -107,6 +108,29 @@ void GameStates::RefreshState(StateAble* obj) {
     obj->OnStateDisable(currentState);
 }
 
+namespace {
+// Listens to the clicks of a UI button on the same object; 0 when there is none.
+template <class C>
+int listenToButton(C* self) {
+    auto* button = self->template getComponent<engine::ui::Button>();
+    if (!button) return 0;
+    engine::Ref<C> ref(self);
+    return button->onClick.addListener([ref] {
+        if (C* c = ref.get()) c->OnClick();
+    });
+}
+template <class C>
+void stopListening(C* self, int& id) {
+    if (!id) return;
+    if (auto* button = self->template getComponent<engine::ui::Button>()) button->onClick.removeListener(id);
+    id = 0;
+}
+}  // namespace
+
+void DeleteSaveCaller::awake() { listener_ = listenToButton(this); }
+
+void DeleteSaveCaller::onDestroy() { stopListening(this, listener_); }
+
 void DeleteSaveCaller::OnClick() {
     if (DeleteSave* d = DeleteSave::Instance()) d->Delete();
 }
@@ -122,6 +146,10 @@ void DeleteSaveVisibility::onEnable() {
 }  // namespace Moonfern::Tools
 
 WW_REGISTER(DeleteLocalState, "DeleteLocalState", engine::Component)
+
+void DeleteLocalState::awake() { listener_ = Moonfern::Tools::listenToButton(this); }
+
+void DeleteLocalState::onDestroy() { Moonfern::Tools::stopListening(this, listener_); }
 
 void DeleteLocalState::OnClick() {
     engine::log::info("Saves deleted");

@@ -75,7 +75,12 @@ class DeleteSaveCaller : public engine::Component {
     WW_TYPE(DeleteSaveCaller)
 public:
     bool wantsUpdate() const override { return false; }
+    void awake() override;
+    void onDestroy() override;
     void OnClick();
+
+private:
+    int listener_ = 0;
 };
 
 // Shows its object only where saves can be deleted (or, reversed, only where they cannot).
@@ -90,10 +95,16 @@ public:
 
 }  // namespace Moonfern::Tools
 
-// The story's delete button: empties the story save store and every preference.
+// The story's delete button: empties the story save store and every preference. Content
+// has no way to name a click handler, so it listens to a UI button on its own object.
 class DeleteLocalState : public engine::Component {
     WW_TYPE(DeleteLocalState)
 public:
     bool wantsUpdate() const override { return false; }
+    void awake() override;
+    void onDestroy() override;
     void OnClick();
+
+private:
+    int listener_ = 0;
 };
