@@ -14,6 +14,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/layout_group.h"
+#include "engine/ui/physics_raycaster.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
@@ -36,6 +37,7 @@ void linkTypes() {
     (void)GridLayoutGroup::staticType();
     (void)ContentSizeFitter::staticType();
     (void)RawImage::staticType();
+    (void)Physics2DRaycaster::staticType();
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include "engine/engine.h"
+#include "engine/physics/collider2d.h"
+#include "engine/ui/physics_raycaster.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/scroll_rect.h"
 #include "ui_pointer_fixture.h"
@@ -290,6 +292,36 @@ TEST_F(UiPointer, UiSortsAboveSceneRaycastersAndOverlaysAboveCameraCanvases) {
     EXPECT_EQ(names({5, 5}), (std::vector<std::string>{"Near", "Far"}));
     rc->setEnabled(false);
     EXPECT_TRUE(names({5, 5}).empty());
+}
+
+// Scene objects with colliders through the camera's raycaster; UI above them takes the press.
+TEST_F(UiPointer, PhysicsRaycasterReachesSceneObjectsBelowTheUi) {
+    auto* cam = camera();  // 10 pixels per unit, world origin at (40, 30)
+    cam->gameObject()->addComponent<engine::ui::Physics2DRaycaster>();
+    auto* lantern = GameObject::create("Lantern");
+    lantern->addComponent<engine::BoxCollider2D>()->size = {2, 2};  // screen [30, 50) x [20, 40)
+    lantern->addComponent<PointerRecorder>();
+    auto* back = GameObject::create("Back");
+    back->transform()->localPosition = {0, 0, 5};
+    back->addComponent<engine::BoxCollider2D>()->size = {6, 4};
+    back->addComponent<PointerRecorder>();
+    button(root_, "Btn", 40, 25, 20, 10);
+
+    auto names = [](Vec2 p) {
+        std::vector<std::string> out;
+        for (auto& r : engine::ui::raycastEverything(p)) out.push_back(r.object->name());
+        return out;
+    };
+    EXPECT_EQ(names({35, 30}), (std::vector<std::string>{"Lantern", "Back"}));  // nearer first
+    EXPECT_EQ(names({45, 30}), (std::vector<std::string>{"Btn", "Lantern", "Back"}));
+    play({at(1, "down", {35, 30}, 0), at(2, "up", {35, 30}, 0), at(3, "down", {45, 30}, 0), at(4, "up", {45, 30}, 0)});
+    frames(5);
+    // Only the top-most hit hears anything: the object behind it is not its parent.
+    EXPECT_EQ(heard(), (Lines{"Lantern enter 0", "Lantern down 0", "Lantern up 0", "Lantern click 0", "Lantern exit 0",
+                              "Btn enter 0", "Btn down 0", "Btn up 0", "Btn click 0",
+                              "Btn exit 0"}));
+    EXPECT_FALSE(events_->isPointerOverUI(Vec2{35, 30}));
+    EXPECT_TRUE(events_->isPointerOverUI(Vec2{45, 30}));
 }
 
 TEST_F(UiPointer, InvokeClickFromCodeFollowsTheButtonsState) {
