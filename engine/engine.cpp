@@ -53,11 +53,11 @@ void runHooks(Phase p) {
 
 template <class F>
 void eachComponent(F fn) {
-    auto& v = world::components();
+    auto& v = world::updatables();
     const std::size_t n = v.size();  // components made during the pass wait for the next frame
     for (std::size_t i = 0; i < n && i < v.size(); ++i) {
         Component* c = v[i];
-        if (c && c->isActiveAndEnabled() && !c->destroyPending() && c->wantsUpdate()) fn(c);
+        if (c && c->isActiveAndEnabled() && !c->destroyPending()) fn(c);
     }
 }
 }  // namespace

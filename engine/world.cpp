@@ -11,6 +11,10 @@ std::vector<Component*>& comps() {
     static std::vector<Component*> v;
     return v;
 }
+std::vector<Component*>& upd() {
+    static std::vector<Component*> v;
+    return v;
+}
 std::vector<Ref<GameObject>>& goQueue() {
     static std::vector<Ref<GameObject>> v;
     return v;
@@ -23,18 +27,30 @@ bool g_holes = false;
 }  // namespace
 
 std::vector<Component*>& components() { return comps(); }
+std::vector<Component*>& updatables() { return upd(); }
 
-void addComponent(Component* c) { comps().push_back(c); }
+void addComponent(Component* c) {
+    comps().push_back(c);
+    if (c->wantsUpdate()) upd().push_back(c);
+}
 
-void removeComponent(Component* c) {
-    auto& v = comps();
+namespace {
+bool clearFrom(std::vector<Component*>& v, Component* c) {
     // Recent components are removed most often; search from the back.
     for (auto it = v.rbegin(); it != v.rend(); ++it)
         if (*it == c) {
             *it = nullptr;
-            g_holes = true;
-            return;
+            return true;
         }
+    return false;
+}
+}  // namespace
+
+void removeComponent(Component* c) {
+    if (clearFrom(comps(), c)) {
+        clearFrom(upd(), c);
+        g_holes = true;
+    }
 }
 
 void queueDestroy(GameObject* go) { goQueue().push_back(Ref<GameObject>(go)); }
@@ -57,8 +73,7 @@ void flushDestroyed() {
             if (GameObject* g = r.get()) destroyImmediate(g);
     }
     if (g_holes) {
-        auto& v = comps();
-        v.erase(std::remove(v.begin(), v.end(), nullptr), v.end());
+        for (auto* v : {&comps(), &upd()}) v->erase(std::remove(v->begin(), v->end(), nullptr), v->end());
         g_holes = false;
     }
 }
@@ -94,6 +109,7 @@ void reset() {
     goQueue().clear();
     compQueue().clear();
     comps().clear();
+    upd().clear();
     g_holes = false;
 }
 

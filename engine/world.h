@@ -11,6 +11,8 @@ namespace engine::world {
 
 // Live components in creation order (entries become null when removed).
 std::vector<Component*>& components();
+// The ones among them that take per-frame calls (wantsUpdate), for the frame loop.
+std::vector<Component*>& updatables();
 void addComponent(Component* c);
 void removeComponent(Component* c);
 

@@ -54,11 +54,15 @@ int LayerSorting::Offset(Direction d, engine::Vec3 p) {
 }
 
 void LayerSorting::Apply() {
-    const std::string layerName = engine::render::sortingLayerName(sortingLayer.id);
+    if (_layerNameOf != sortingLayer.id || _layerName.empty()) {
+        _layerName = engine::render::sortingLayerName(sortingLayer.id);
+        _layerNameOf = sortingLayer.id;
+    }
     for (auto& s : sprites) {
-        if (!s.renderer) continue;
-        s.renderer->sortingOrder = s.order + lastPosition;
-        s.renderer->sortingLayerName = layerName;
+        engine::SpriteRenderer* r = s.renderer.get();
+        if (!r) continue;
+        r->sortingOrder = s.order + lastPosition;
+        if (r->sortingLayerName != _layerName) r->sortingLayerName = _layerName;
     }
 }
 

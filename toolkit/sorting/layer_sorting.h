@@ -62,6 +62,8 @@ public:
 private:
     void Apply();
     CoroutineHolder::Poolable _compute;
+    std::string _layerName;  // name of the layer last applied, looked up once per change
+    int _layerNameOf = -1;
 };
 
 // The physics-layer name table; without one the engine's names are used.
