@@ -179,7 +179,9 @@ TEST_F(TransitionTest, EnvironmentSwitchesAtPreLoading) {
 TEST(FadeTimer, ReportsRisingProgressAndEndsOnce) {
     log::setEcho(false);
     world::reset();
-    Time::reset();
+    EngineOptions o;
+    o.headless = true;  // a fixed 1/60 s step whatever ran before
+    app::init(o);
     MonoSingletonBase::quit = false;
     ManagedEnvironment::Instance().Init();
     scenes::createScene("F");
