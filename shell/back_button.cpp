@@ -4,6 +4,8 @@
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/ui/selectable.h"
+#include "toolkit/controllers/button_repeatable.h"
 
 namespace Moonfern::Tools {
 
@@ -13,6 +15,8 @@ WW_REGISTER(BackButtonRegister, "Moonfern.Tools.BackButtonRegister", IBackButton
 WW_REGISTER(BackButtonReverseRegister, "Moonfern.Tools.BackButtonReverseRegister", IBackButtonRegister)
 WW_REGISTER(BackButtonCatcher, "Moonfern.Tools.BackButtonCatcher", IBackButtonRegister)
 WW_REGISTER(ExitApps, "Moonfern.Tools.ExitApps", engine::Component)
+WW_REGISTER(BackButtonThroughUI, "Moonfern.Tools.BackButtonThroughUI", IBackButtonRegister)
+WW_REGISTER(BackButtonThroughUI_ButtonRepeatable, "Moonfern.Tools.BackButtonThroughUI_ButtonRepeatable", IBackButtonRegister)
 
 namespace {
 std::string nameOf(IBackButtonRegister* r) { return r && r->gameObject() ? r->gameObject()->name() : std::string("?"); }
@@ -143,6 +147,44 @@ void BackButtonCatcher::ToResolve() {
 }
 
 void BackButtonCatcher::onDisable() {
+    if (Exit* e = Exit::Existing()) e->UnRegister(this);
+}
+
+void BackButtonThroughUI::visit(engine::Visitor& v) { WW_FIELD(v, buttonExit); }
+
+void BackButtonThroughUI::ToResolve() {
+    if (buttonExit) buttonExit->onClick.invoke();
+}
+
+void BackButtonThroughUI::ManualResolve() {
+    ToResolve();
+    if (Exit* e = Exit::Existing()) e->UnRegister(this);
+}
+
+void BackButtonThroughUI::onDisable() {
+    if (Exit* e = Exit::Existing()) e->UnRegister(this);
+}
+
+void BackButtonThroughUI_ButtonRepeatable::visit(engine::Visitor& v) {
+    WW_FIELD(v, buttonExit);
+    WW_FIELD(v, callOnPointerDown);
+    WW_FIELD(v, callOnPointerUp);
+    WW_FIELD(v, callOnPointerExit);
+}
+
+void BackButtonThroughUI_ButtonRepeatable::ToResolve() {
+    if (!buttonExit) return;
+    if (callOnPointerDown) buttonExit->onPointerDown.invoke();
+    if (callOnPointerUp) buttonExit->onPointerUp.invoke();
+    if (callOnPointerExit) buttonExit->onPointerExit.invoke();
+}
+
+void BackButtonThroughUI_ButtonRepeatable::ManualResolve() {
+    ToResolve();
+    if (Exit* e = Exit::Existing()) e->UnRegister(this);
+}
+
+void BackButtonThroughUI_ButtonRepeatable::onDisable() {
     if (Exit* e = Exit::Existing()) e->UnRegister(this);
 }
 

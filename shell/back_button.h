@@ -9,9 +9,14 @@
 #include "services/mono_singleton.h"
 #include "services/stack_list.h"
 
+namespace engine::ui {
+class Button;
+}
+
 namespace Moonfern::Tools {
 
 class IBackButtonRegister;
+class ButtonRepeatable;
 
 class Exit : public MonoSingleton<Exit> {
     WW_TYPE(Exit)
@@ -77,6 +82,33 @@ public:
     void ToResolve() override;
     void ManualResolve() { ToResolve(); }
     void onDisable() override;
+};
+
+// Resolves by clicking a UI button (a dialog's close button); leaves the stack when disabled.
+class BackButtonThroughUI : public IBackButtonRegister {
+    WW_TYPE(BackButtonThroughUI)
+public:
+    void visit(engine::Visitor& v) override;
+    void ToResolve() override;
+    void ManualResolve();
+    void onDisable() override;
+
+    engine::Ref<engine::ui::Button> buttonExit;
+};
+
+// The same for a repeatable button: raises its pointer events as its flags say.
+class BackButtonThroughUI_ButtonRepeatable : public IBackButtonRegister {
+    WW_TYPE(BackButtonThroughUI_ButtonRepeatable)
+public:
+    void visit(engine::Visitor& v) override;
+    void ToResolve() override;
+    void ManualResolve();
+    void onDisable() override;
+
+    engine::Ref<ButtonRepeatable> buttonExit;
+    bool callOnPointerDown = true;
+    bool callOnPointerUp = true;
+    bool callOnPointerExit = false;
 };
 
 // An executable action that quits the application.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/input/input.h"
+#include "engine/ui/selectable.h"
 #include "shell/back_button.h"
 #include "support/loop_fixture.h"
 
@@ -63,6 +64,30 @@ TEST_F(BackButtonTest, PanelsCloseInReverseOrderThenTheApplicationQuits) {
     seconds(0.1);
     EXPECT_TRUE(app::quitRequested());
     EXPECT_TRUE(log::contains("Exit application by user request."));
+}
+
+TEST_F(BackButtonTest, DialogOverAPanelClosesThroughItsButtonThenThePanelThenQuits) {
+    auto* panel = GameObject::create("MenuPanel");
+    auto* panelReg = GameObject::create("PanelBack")->addComponent<BackButtonRegister>();
+    panelReg->toRegister.push_back(panel);
+    auto* dialog = GameObject::create("Dialog");
+    dialog->setActive(false);
+    auto* close = GameObject::create("Close", dialog);
+    close->addComponent<RectTransform>();
+    auto* button = close->addComponent<ui::Button>();
+    button->onClick.addListener([dialog] { dialog->setActive(false); });
+    auto* reg = close->addComponent<BackButtonThroughUI>();
+    reg->buttonExit = button;
+    dialog->setActive(true);  // shown over the panel: registers on top
+    pressEscapeAt({0.1, 0.2, 0.3});
+    seconds(0.15);
+    EXPECT_FALSE(dialog->activeSelf());
+    EXPECT_TRUE(panel->activeSelf());
+    seconds(0.1);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_FALSE(app::quitRequested());
+    seconds(0.1);
+    EXPECT_TRUE(app::quitRequested());
 }
 
 TEST_F(BackButtonTest, CatcherSwallowsEveryPressWhileEnabled) {
