@@ -18,7 +18,7 @@ namespace engine::ui {
 //     bottom-left, the last tile cut.
 // One sprite pixel is 100 / (sprite.pixelsPerUnit * pixelsPerUnitMultiplier) canvas units.
 // Its preferred size for layouts is the sprite's size in those units.
-class Image final : public Graphic, public ILayoutElement {
+class Image : public Graphic, public ILayoutElement {
     WW_TYPE(Image)
 public:
     enum class Type { Simple, Sliced, Tiled };
