@@ -119,9 +119,28 @@ void step() {
         Time::inFixedStep = false;
     }
 
-    eachComponent([](Component* c) {
-        if (!c->started()) c->runStart();
-    });
+    {
+        // First-frame hooks for every component that became active and enabled; the ones
+        // still waiting (disabled, or on an inactive object) stay queued.
+        auto& q = world::toStart();
+        const std::size_t n = q.size();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n && i < q.size(); ++i) {
+            Component* c = q[i];
+            if (!c || c->started()) continue;
+            if (c->isActiveAndEnabled() && !c->destroyPending()) {
+                q[i] = nullptr;
+                c->runStart();
+            } else {
+                q[kept++] = c;
+            }
+        }
+        // Keep the waiting ones and those added during the pass, in order.
+        std::vector<Component*> rest(q.begin() + std::min(n, q.size()), q.end());
+        q.resize(kept);
+        for (Component* c : rest)
+            if (c) q.push_back(c);
+    }
     eachComponent([](Component* c) {
         if (c->started()) c->update();
     });

@@ -15,6 +15,10 @@ std::vector<Component*>& upd() {
     static std::vector<Component*> v;
     return v;
 }
+std::vector<Component*>& starts() {
+    static std::vector<Component*> v;
+    return v;
+}
 std::vector<Ref<GameObject>>& goQueue() {
     static std::vector<Ref<GameObject>> v;
     return v;
@@ -28,9 +32,11 @@ bool g_holes = false;
 
 std::vector<Component*>& components() { return comps(); }
 std::vector<Component*>& updatables() { return upd(); }
+std::vector<Component*>& toStart() { return starts(); }
 
 void addComponent(Component* c) {
     comps().push_back(c);
+    starts().push_back(c);
     if (c->wantsUpdate()) upd().push_back(c);
 }
 
@@ -49,6 +55,7 @@ bool clearFrom(std::vector<Component*>& v, Component* c) {
 void removeComponent(Component* c) {
     if (clearFrom(comps(), c)) {
         clearFrom(upd(), c);
+        clearFrom(starts(), c);
         g_holes = true;
     }
 }
@@ -110,6 +117,7 @@ void reset() {
     compQueue().clear();
     comps().clear();
     upd().clear();
+    starts().clear();
     g_holes = false;
 }
 

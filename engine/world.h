@@ -13,6 +13,8 @@ namespace engine::world {
 std::vector<Component*>& components();
 // The ones among them that take per-frame calls (wantsUpdate), for the frame loop.
 std::vector<Component*>& updatables();
+// Components whose first-frame hook has not run yet (every kind, updating or not).
+std::vector<Component*>& toStart();
 void addComponent(Component* c);
 void removeComponent(Component* c);
 

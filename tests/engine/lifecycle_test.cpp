@@ -109,6 +109,27 @@ TEST_F(EngineLoop, DisabledComponentIsAwokenButNotEnabledOrStarted) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"p:awake", "p:enable", "p:start"}));
 }
 
+class QuietProbe : public Component {
+    WW_TYPE(QuietProbe)
+public:
+    bool wantsUpdate() const override { return false; }
+    void start() override { ++starts; }
+    void update() override { ++updates; }
+    int starts = 0, updates = 0;
+};
+WW_REGISTER(QuietProbe, "Tests.QuietProbe", Component)
+
+TEST_F(EngineLoop, ComponentsWithoutPerFrameCallsStillGetTheirFirstFrameHook) {
+    auto* q = GameObject::create("q")->addComponent<QuietProbe>();
+    q->setEnabled(false);
+    frames(2);
+    EXPECT_EQ(q->starts, 0);  // waits until it is enabled
+    q->setEnabled(true);
+    frames(3);
+    EXPECT_EQ(q->starts, 1);
+    EXPECT_EQ(q->updates, 0);
+}
+
 Routine ticker(int* count) {
     for (;;) {
         ++*count;

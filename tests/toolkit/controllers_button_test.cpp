@@ -125,6 +125,8 @@ WW_REGISTER(CountingSave, "Tests.CountingSave", Moonfern::Tools::DeleteSave)
 
 TEST_F(DeleteButtonTest, AClickOnTheButtonAsksDeleteSave) {
     auto* saves = GameObject::create("Saves")->addComponent<CountingSave>();
+    // Taken as the DeleteSave before its first frame would register it under its own class.
+    ASSERT_EQ(Moonfern::Tools::DeleteSave::Instance(), saves);
     auto* im = box(root_, 10, 10, 20, 20, {1, 1, 1, 1}, "Delete");
     auto* b = im->gameObject()->addComponent<engine::ui::Button>();
     im->gameObject()->addComponent<Moonfern::Tools::DeleteSaveCaller>();
