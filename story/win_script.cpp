@@ -13,3 +13,9 @@ void WinScript::WinCallback() {
     if (auto* receiver = target->getComponent<IMessagesReceiver>())
         receiver->ReceiveMessage(Message({}, "Win", gameObject(), target.get()));
 }
+
+bool WinScript::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg&) {
+    if (function != "WinCallback") return false;
+    WinCallback();
+    return true;
+}

@@ -104,6 +104,18 @@ engine::Routine TouchCovfefe::Run(Data data) {
     } while (e < data.time);
 }
 
+bool TouchCovfefe::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) {
+    if (function == "StartCase") {
+        StartCase(arg.intParameter);
+        return true;
+    }
+    if (function == "Stop") {
+        Stop();
+        return true;
+    }
+    return false;
+}
+
 float TouchCovfefe::Bounce(float from, float to, float time, float mouvements) {
     return (to - from) * std::pow(2.7f, time / -0.2f) * std::cos(mouvements * 10 * time * time) + from;
 }

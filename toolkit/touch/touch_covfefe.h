@@ -3,13 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "engine/anim/animation_event.h"
 #include "engine/gameobject.h"
 #include "engine/reflect.h"
 #include "engine/routine.h"
 
 namespace Moonfern::Tools {
 
-class TouchCovfefe : public engine::Component {
+class TouchCovfefe : public engine::Component, public engine::IAnimationEventReceiver {
     WW_TYPE(TouchCovfefe)
 public:
     enum class EMovement { rotation = 0, scale = 1, translation = 2 };
@@ -30,6 +31,8 @@ public:
     void StartCase(int caseID);
     void StartCase(const Data& data);
     void Stop();
+    // Content events and clip events may call "StartCase" (with its index) and "Stop".
+    bool OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) override;
 
     static float Bounce(float from, float to, float time, float mouvements);
     static float FullControle(float from, float to, float time, float movements);
