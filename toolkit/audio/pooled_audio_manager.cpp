@@ -1,0 +1,293 @@
+#include "toolkit/audio/pooled_audio_manager.h"
+
+#include "engine/content.h"
+#include "engine/time.h"
+#include "services/coroutine_holder.h"
+
+namespace Moonfern::Tools {
+
+WW_REGISTER(PooledAudioManager, "Moonfern.Tools.PooledAudioManager", MonoSingletonBase)
+
+float SoundDuration(const engine::AudioClip* clip, float pitch) {
+    if (!clip) return 0;
+    const float length = clip->length();
+    return pitch > 0 ? length / pitch : length;
+}
+
+// --- player ---
+
+void AudioPlayer::Hold() {
+    engine::AudioSource* s = Source();
+    lifetime = s ? SoundDuration(s->clip.get(), s->pitch) : 0;
+    if (s) s->Play();
+    HoldUpdates();
+}
+
+void AudioPlayer::Updating() {
+    if (!loop) lifetime -= engine::Time::deltaTime;
+}
+
+void AudioPlayer::Releasing() {
+    if (engine::AudioSource* s = Source()) s->Stop();
+}
+
+void AudioPlayer::Pausing() {
+    if (engine::AudioSource* s = Source()) s->Pause();
+}
+
+void AudioPlayer::Resuming() {
+    if (engine::AudioSource* s = Source()) s->UnPause();
+}
+
+// --- manager ---
+
+void PooledAudioManager::Init() {
+    _pool.clear();
+    _poolSource.clear();
+    _speakers.clear();
+    defaultSource = engine::resources::load<engine::Prefab>(RESOURCE_PATH);
+    if (engine::Prefab* tpl = defaultSource.get()) {
+        const std::string name = TemplateName(tpl);
+        _pool[name].clear();
+        if (engine::AudioSource* s = MakeCopy(tpl, false)) _pool[name].emplace_back(s);
+    }
+    for (engine::Prefab* tpl : engine::resources::loadAll<engine::Prefab>(RESOURCE_PATH_FOLDER)) {
+        if (!tpl || !tpl->root || !tpl->root->getComponentInChildren<engine::AudioSource>(true)) continue;
+        const std::string name = TemplateName(tpl);
+        _poolSource[name] = tpl;
+        if (engine::AudioSource* s = MakeCopy(tpl, false)) _pool[name].emplace_back(s);
+    }
+}
+
+std::size_t PooledAudioManager::IdleCount(const std::string& templateName) const {
+    auto it = _pool.find(templateName);
+    if (it == _pool.end()) return 0;
+    std::size_t n = 0;
+    for (auto& s : it->second) n += s ? 1 : 0;
+    return n;
+}
+
+engine::GameObject* PooledAudioManager::ObjectOf(engine::AudioSource* source) const {
+    if (!source) return nullptr;
+    auto it = _copyRoots.find(source->instanceId());
+    if (it != _copyRoots.end())
+        if (engine::GameObject* root = it->second.get()) return root;
+    return source->gameObject();
+}
+
+engine::AudioSource* PooledAudioManager::MakeCopy(engine::Prefab* tpl, bool active) {
+    engine::GameObject* root = tpl ? tpl->root.get() : nullptr;
+    if (!root) return nullptr;
+    // Copied switched off, so the template's source cannot start on its own before it is set.
+    const bool wasActive = root->activeSelf();
+    root->setActive(false);
+    engine::GameObject* copy = engine::instantiate(root, gameObject());
+    root->setActive(wasActive);
+    if (!copy) return nullptr;
+    copy->setName(TemplateName(tpl));
+    auto* source = copy->getComponentInChildren<engine::AudioSource>(true);
+    if (!source) {
+        engine::destroy(copy);
+        return nullptr;
+    }
+    source->playOnAwake = false;
+    if (source->gameObject() != copy) {
+        for (auto it = _copyRoots.begin(); it != _copyRoots.end();) it = it->second ? std::next(it) : _copyRoots.erase(it);
+        _copyRoots[source->instanceId()] = copy;
+    }
+    if (active) copy->setActive(true);
+    return source;
+}
+
+engine::AudioSource* PooledAudioManager::Pop(const std::string& name) {
+    auto it = _pool.find(name);
+    if (it == _pool.end()) return nullptr;
+    auto& stack = it->second;
+    while (!stack.empty()) {
+        engine::Ref<engine::AudioSource> s = stack.back();
+        stack.pop_back();
+        if (!s) continue;  // destroyed while idle
+        ObjectOf(s.get())->setActive(true);
+        return s.get();
+    }
+    return nullptr;
+}
+
+engine::AudioSource* PooledAudioManager::GetDefaultSource() {
+    engine::Prefab* tpl = defaultSource.get();
+    if (!tpl) return nullptr;
+    if (engine::AudioSource* s = Pop(TemplateName(tpl))) return s;
+    return MakeCopy(tpl, true);
+}
+
+engine::AudioSource* PooledAudioManager::GetSource(const DataEnum_AudioSourceBank& with) {
+    if (engine::AudioSource* s = Pop(with.Trigger())) return s;
+    engine::Prefab* tpl = with.Template();
+    if (!tpl) return nullptr;
+    _pool[TemplateName(tpl)];
+    return MakeCopy(tpl, true);
+}
+
+engine::AudioSource* PooledAudioManager::GetSource(const std::string& folderTemplate) {
+    if (engine::AudioSource* s = Pop(folderTemplate)) return s;
+    auto it = _poolSource.find(folderTemplate);
+    return it == _poolSource.end() ? nullptr : MakeCopy(it->second.get(), true);
+}
+
+engine::AudioSource* PooledAudioManager::ChooseSource(const DataEnum_AudioClipBank& play, const DataEnum_AudioSourceBank& with) {
+    if (with.Item()) return GetSource(with);
+    AudioClipBank* bank = play.Item().get();
+    if (bank && bank->defaultPrefab.Item()) return GetSource(bank->defaultPrefab);
+    return GetDefaultSource();
+}
+
+engine::AudioSource* PooledAudioManager::GetAudioSource_SelfManaged(const DataEnum_AudioClipBank& play,
+                                                                    const DataEnum_AudioSourceBank& with) {
+    return ChooseSource(play, with);
+}
+
+void PooledAudioManager::Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop,
+                               engine::Vec3 position, engine::GameObject* parent) {
+    source->clip = clip;
+    source->pitch = pitch;
+    source->loop = loop;
+    engine::GameObject* go = ObjectOf(source);
+    if (parent) {
+        go->setParent(parent);
+        go->transform()->localPosition = position;
+    } else {
+        go->transform()->setPosition(position);
+    }
+}
+
+void PooledAudioManager::ReturnToPool(engine::AudioSource* source, const std::string& key) {
+    engine::GameObject* go = ObjectOf(source);
+    go->setActive(false);
+    go->setParent(gameObject());
+    _pool[key].emplace_back(source);
+}
+
+void PooledAudioManager::SoundRelease(Player<>* player) {
+    auto* p = dynamic_cast<AudioPlayer*>(player);
+    if (!p) return;
+    if (engine::AudioSource* s = p->Source()) ReturnToPool(s, p->audioId);
+}
+
+void PooledAudioManager::SpeakerRelease(Player<>* player) {
+    for (auto& [name, current] : _speakers)
+        if (current && current.get() == player) {
+            current.reset();
+            break;
+        }
+    SoundRelease(player);
+}
+
+std::shared_ptr<AudioPlayer> PooledAudioManager::PlaySound(const DataEnum_AudioClipBank& play,
+                                                           const DataEnum_AudioSourceBank& with, engine::Vec3 position,
+                                                           float pitch, bool loop, engine::GameObject* parent,
+                                                           const std::string& speaker, bool) {
+    // A missing clip is checked first, so that no source is taken for nothing.
+    engine::AudioClip* clip = play.Clip();
+    if (!clip) return nullptr;
+    PooledAudioManager* self = Instance();
+    if (!self) return nullptr;
+    engine::AudioSource* source = self->ChooseSource(play, with);
+    if (!source) return nullptr;
+    self->Place(source, clip, pitch, loop, position, parent);
+
+    auto player = std::make_shared<AudioPlayer>();
+    player->elements = source;
+    player->audioId = self->ObjectOf(source)->name();
+    player->loop = loop;
+    engine::Ref<PooledAudioManager> ref(self);
+    if (speaker.empty()) {
+        player->onRelease.Add([ref](Player<>* p) {
+            if (PooledAudioManager* m = ref.get()) m->SoundRelease(p);
+        });
+    } else {
+        player->onRelease.Add([ref](Player<>* p) {
+            if (PooledAudioManager* m = ref.get()) m->SpeakerRelease(p);
+        });
+        auto it = self->_speakers.find(speaker);
+        if (it != self->_speakers.end() && it->second) it->second->Abort();
+        self->_speakers[speaker] = player;
+    }
+    player->Hold();
+    return player;
+}
+
+engine::AudioSource* PooledAudioManager::PlaySoundFlowControl(const DataEnum_AudioClipBank& play,
+                                                              const DataEnum_AudioSourceBank& with, engine::Vec3 position,
+                                                              float pitch, Condition releaseCondition, bool loop,
+                                                              SoundStopped whenSoundStop, engine::GameObject* parent,
+                                                              const std::string&) {
+    engine::AudioClip* clip = play.Clip();
+    if (!clip) return nullptr;
+    PooledAudioManager* self = Instance();
+    if (!self) return nullptr;
+    engine::AudioSource* source = self->ChooseSource(play, with);
+    if (!source) return nullptr;
+    self->Place(source, clip, pitch, loop, position, parent);
+    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    return source;
+}
+
+engine::AudioSource* PooledAudioManager::PlaySoundFlowControl(engine::AudioClip* clip, engine::Vec3 position, float pitch,
+                                                              Condition releaseCondition, bool loop,
+                                                              SoundStopped whenSoundStop, engine::GameObject* parent,
+                                                              const std::string& audioSource) {
+    PooledAudioManager* self = Instance();
+    if (!self) return nullptr;
+    const bool named = !audioSource.empty() && self->_poolSource.count(audioSource);
+    engine::AudioSource* source = named ? self->GetSource(audioSource) : self->GetDefaultSource();
+    if (!source) return nullptr;
+    self->Place(source, clip, pitch, loop, position, parent);
+    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    return source;
+}
+
+engine::AudioSource* PooledAudioManager::PlaySound(engine::AudioClip* clip, const DataEnum_AudioSourceBank& with,
+                                                   engine::Vec3 position, float pitch, Condition releaseCondition, bool loop,
+                                                   SoundStopped whenSoundStop, engine::GameObject* parent) {
+    PooledAudioManager* self = Instance();
+    if (!self) return nullptr;
+    engine::AudioSource* source = with.Item() ? self->GetSource(with) : self->GetDefaultSource();
+    if (!source) return nullptr;
+    self->Place(source, clip, pitch, loop, position, parent);
+    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    return source;
+}
+
+void PooledAudioManager::StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop,
+                                          SoundStopped whenSoundStop) {
+    CoroutineHolder::HoldCoroutine(SelfRelease(engine::Ref<PooledAudioManager>(this), engine::Ref<engine::AudioSource>(source),
+                                               std::move(releaseCondition), loop, std::move(whenSoundStop)));
+}
+
+engine::Routine PooledAudioManager::SelfRelease(engine::Ref<PooledAudioManager> self, engine::Ref<engine::AudioSource> source,
+                                                Condition releaseCondition, bool loop, SoundStopped whenSoundStop) {
+    engine::Ref<engine::AudioClip> clip = source ? source->clip : engine::Ref<engine::AudioClip>();
+    if (engine::AudioSource* s = source.get(); s && clip) {
+        s->Play();
+        const double duration = SoundDuration(clip.get(), s->pitch);
+        Condition until;
+        if (loop && releaseCondition) {
+            until = releaseCondition;
+        } else if (loop) {
+            until = [] { return false; };
+        } else if (releaseCondition) {
+            // Until the condition holds, but never past the clip's end.
+            const double end = engine::Time::time + duration;
+            until = [releaseCondition, end] { return releaseCondition() || engine::Time::time >= end; };
+        }
+        if (until) co_await engine::WaitUntil{until};
+        else co_await engine::WaitSeconds{duration};
+    }
+    engine::AudioSource* s = source.get();
+    PooledAudioManager* m = self.get();
+    if (!s || !m) co_return;
+    if (engine::GameObject* go = m->ObjectOf(s)) m->ReturnToPool(s, go->name());
+    if (whenSoundStop) whenSoundStop(clip ? clip->instanceId() : 0);
+}
+
+}  // namespace Moonfern::Tools
