@@ -1,6 +1,6 @@
 #pragma once
-// Base of components that the game-state registry switches on and off. Only what the
-// registry calls lives here; registering on the first frame comes with the game actions.
+// Base of components that the game-state registry switches on and off. On its first frame
+// it registers for the states listed for its class, and it unregisters when destroyed.
 #include <string>
 #include <vector>
 
@@ -17,6 +17,10 @@ public:
     virtual void OnStateEnable(const std::string& oldState);
     // The game states listed for this component's class, or null without a database.
     const std::vector<std::string>* GetStates() const;
+
+    // Derived classes that override these must call them too.
+    void start() override;
+    void onDestroy() override;
 };
 
 }  // namespace Moonfern::Tools
