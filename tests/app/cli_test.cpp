@@ -117,6 +117,52 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
 }
 
+TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
+    fs::path dump = dir / "taps.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                            " --headless --seconds 13 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    std::vector<std::string> names = d["scenes"];
+    EXPECT_NE(std::find(names.begin(), names.end(), "MainMenu"), names.end());
+    std::vector<std::string> lines;
+    for (auto& l : d["log"]) lines.push_back(l["text"]);
+    for (const char* want : {"Win 1/2 in act Act1", "Win 2/2 in act Act1", "Win 2/2 in act Act2", "Win 1/1 in act Act3",
+                             "Story finished: Story", "BTN_Home.CallHome(0)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    // Every tap played the pop from the pool, each at a pitch drawn from its range.
+    int pops = 0;
+    for (auto& p : d["audio"]["played"]) {
+        if (p["clip"] != "tap_pop") continue;
+        ++pops;
+        EXPECT_GE(p["pitch"].get<double>(), 0.8 - 1e-6);
+        EXPECT_LE(p["pitch"].get<double>(), 1.3 + 1e-6);
+    }
+    EXPECT_EQ(pops, 5);
+    for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+}
+
+TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
+    fs::path dump = dir / "hop.json";
+    fs::path script = dir / "tap.json";
+    std::ofstream(script) << R"([{"t": 2.0, "tap": "Story/Act1/Fox"}])";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                            " --headless --seconds 2.2 --input " + script.string() + " --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    const json* fox = findObject(d["objects"], "Fox");
+    ASSERT_TRUE(fox);
+    const json* tf = nullptr;
+    for (auto& c : (*fox)["components"])
+        if (c["type"] == "Engine.Transform") tf = &c;
+    ASSERT_TRUE(tf);
+    // 0.2 s into the hop the fox is up in the air and its scale wobbles.
+    EXPECT_GT((*tf)["fields"]["localPosition"][1].get<double>(), -2.2 + 0.2);
+    EXPECT_NE((*tf)["fields"]["localScale"][0].get<double>(), 1.0);
+}
+
 TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {
     struct Case {
         std::string args;
