@@ -471,6 +471,8 @@ TEST_F(ActionsTest, CinematicEventsLaunchOnTheirFirstFrameOrEachEnable) {
 TEST_F(ActionsTest, ATransitionCinematicLaunchesAtItsStateOnly) {
     AudioController* chirper = MakeChirper();
     auto* source = Make("Cover")->addComponent<FakeTransition>();
+    engine::Ref<FakeTransition> sourceRef(source);
+    CinematicEvent::TransitionSourceLookup() = [sourceRef]() -> ITransitionEventSource* { return sourceRef.get(); };
     auto* ev = Make("Scene")->addComponent<CinematicEvent>();
     ev->typeLaunch = CinematicEvent::LaunchType::Transition;
     ev->stateTransition = TransitionState::Loaded;
@@ -497,7 +499,8 @@ TEST_F(ActionsTest, ATransitionCinematicLaunchesAtItsStateOnly) {
     frames(1);
     EXPECT_TRUE(engine::log::lines().empty());
 
-    // Without any transition it says so and listens to nothing.
+    // Without a transition it says so and listens to nothing.
+    CinematicEvent::TransitionSourceLookup() = [] { return static_cast<ITransitionEventSource*>(nullptr); };
     auto* lonely = Make("Scene3")->addComponent<CinematicEvent>();
     lonely->typeLaunch = CinematicEvent::LaunchType::Transition;
     frames(1);
@@ -507,18 +510,18 @@ TEST_F(ActionsTest, ATransitionCinematicLaunchesAtItsStateOnly) {
 
 TEST_F(ActionsTest, ATransitionCinematicFollowsTheSharedTransition) {
     AudioController* chirper = MakeChirper();
+    auto* ev = Make("Scene")->addComponent<CinematicEvent>();
+    ev->typeLaunch = CinematicEvent::LaunchType::Transition;
+    ev->stateTransition = TransitionState::Closed;
+    ev->onAwake = {ChirpOn(chirper)};
+    frames(1);
+    ASSERT_TRUE(ev->Subscribed()) << "the shared transition is made when there is none yet";
     Transition* transition = Transition::Instance();
     ASSERT_NE(transition, nullptr);
     std::vector<double> closedAt;
     transition->AddListener([&](Transition*, TransitionEvent& e) {
         if (e.state == TransitionState::Closed) closedAt.push_back(engine::Time::time);
     });
-    auto* ev = Make("Scene")->addComponent<CinematicEvent>();
-    ev->typeLaunch = CinematicEvent::LaunchType::Transition;
-    ev->stateTransition = TransitionState::Closed;
-    ev->onAwake = {ChirpOn(chirper)};
-    frames(1);
-    ASSERT_TRUE(ev->Subscribed()) << "found while its cover is switched off";
     for (int run = 0; run < 2; ++run) {
         bool over = false;
         transition->InOutTransition({}, 0.2f, [&] { over = true; });

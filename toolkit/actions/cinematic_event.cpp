@@ -1,9 +1,7 @@
 #include "toolkit/actions/cinematic_event.h"
 
-#include <typeindex>
-
 #include "engine/log.h"
-#include "engine/world.h"
+#include "shell/transition.h"
 
 namespace Moonfern::Tools {
 
@@ -22,20 +20,7 @@ CinematicEvent::SourceLookup& CinematicEvent::TransitionSourceLookup() {
 
 ITransitionEventSource* CinematicEvent::FindTransitionSource() {
     if (SourceLookup& lookup = TransitionSourceLookup()) return lookup();
-    if (auto* s = dynamic_cast<ITransitionEventSource*>(
-            ManagedEnvironment::Instance().Get(std::type_index(typeid(ITransitionEventSource)))))
-        return s;
-    // The shared transition keeps its cover switched off between runs: inactive objects count.
-    ITransitionEventSource* found = nullptr;
-    engine::world::forEachObject([&found](engine::GameObject* go) {
-        if (found || go->destroyPending()) return;
-        for (auto& c : go->components())
-            if (auto* s = dynamic_cast<ITransitionEventSource*>(c.get()); s && !c->destroyPending()) {
-                found = s;
-                return;
-            }
-    });
-    return found;
+    return Transition::Instance();
 }
 
 void CinematicEvent::start() {

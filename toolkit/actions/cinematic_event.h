@@ -30,9 +30,8 @@ public:
     void LaunchCinematic();
     bool Subscribed() const { return subscription_ != 0; }
 
-    // Where the Transition launch type finds the screen transition. Empty (the default): the
-    // source registered under ITransitionEventSource in the current environment, else the
-    // first component of the loaded scenes that is one (switched off or not).
+    // Where the Transition launch type finds the screen transition; empty (the default):
+    // the shared Transition, made when there is none yet.
     using SourceLookup = std::function<ITransitionEventSource*()>;
     static SourceLookup& TransitionSourceLookup();
     static ITransitionEventSource* FindTransitionSource();
