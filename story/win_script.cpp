@@ -16,6 +16,7 @@ void WinScript::WinCallback() {
 
 bool WinScript::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg&) {
     if (function != "WinCallback") return false;
-    WinCallback();
+    // Only the win condition in play answers; one not switched on yet or already won stays quiet.
+    if (isActiveAndEnabled()) WinCallback();
     return true;
 }
