@@ -11,6 +11,7 @@
 #include "engine/files.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/physics/physics.h"
 #include "engine/reflect.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
@@ -329,12 +330,18 @@ std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file,
         return nullptr;
     }
     auto go = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
-    static const std::set<std::string> known{"name", "active", "transform", "rect", "components", "children"};
+    static const std::set<std::string> known{"name", "active", "layer", "transform", "rect", "components", "children"};
     for (auto& [k, v] : j.items())
         if (!known.count(k)) log::error(file + ": " + jpath + "/" + k + ": unknown field '" + k + "'");
     if (auto it = j.find("active"); it != j.end()) {
         if (it->is_boolean()) go->setActive(it->get<bool>());
         else log::error(file + ": " + jpath + "/active: expected a boolean");
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+        // A physics layer by number or by its name in the "physicsLayers" setting.
+        int layer = it->is_number_integer() ? it->get<int>() : it->is_string() ? physics::nameToLayer(it->get<std::string>()) : -1;
+        if (layer < 0 || !physics::setLayer(go.get(), layer))
+            log::error(file + ": " + jpath + "/layer: no physics layer " + it->dump());
     }
     if (auto it = j.find("rect"); it != j.end()) {
         go->addComponent<RectTransform>();
@@ -508,6 +515,7 @@ void flatten(const GameObject* g, std::vector<const GameObject*>& objs) {
 std::unique_ptr<GameObject> cloneShape(const GameObject* src, std::vector<GameObject*>& objs, std::vector<Component*>& comps) {
     auto go = std::make_unique<GameObject>(src->name());
     objs.push_back(go.get());
+    if (int layer = physics::layerOf(src)) physics::setLayer(go.get(), layer);
     for (auto& c : src->components()) {
         Component* copy;
         if (dynamic_cast<Transform*>(c.get())) {

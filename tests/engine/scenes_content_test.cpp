@@ -9,6 +9,8 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/settings.h"
 #include "engine/reflect.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -154,6 +156,18 @@ TEST_F(ContentTest, BadContentIsLoggedWithFileAndPathAndSkipped) {
         "scenes/one.json: /objects/1/shape: unknown field 'shape'",
     };
     for (const char* e : expected) EXPECT_TRUE(log::contains(e, LogLevel::Error)) << e;
+}
+
+TEST_F(ContentTest, ObjectsTakeTheirPhysicsLayerByNameOrNumber) {
+    settings::set("physicsLayers", nlohmann::json::array({"Default", "Pieces", "Targets"}));
+    write("scenes/one.json", R"({"objects": [{"name": "P", "layer": "Targets"}, {"name": "Q", "layer": 1},
+                                              {"name": "R", "layer": "Nope"}]})");
+    Scene* s = scenes::loadSceneNow("One");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(physics::layerOf(s->rootObjects()[0]), 2);
+    EXPECT_EQ(physics::layerOf(s->rootObjects()[1]), 1);
+    EXPECT_EQ(physics::layerOf(s->rootObjects()[2]), 0);
+    EXPECT_TRUE(log::contains("scenes/one.json: /objects/2/layer: no physics layer", LogLevel::Error));
 }
 
 TEST_F(ContentTest, UnreadableSceneFileIsReportedAndTheSceneStaysEmpty) {
