@@ -12,6 +12,8 @@
 #include "engine/log.h"
 #include "engine/render/batch.h"
 #include "engine/render/camera.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/render/sorting.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
@@ -46,6 +48,8 @@ State& st() {
 void linkTypes() {
     (void)Camera::staticType();
     (void)SpriteRenderer::staticType();
+    (void)ParticleSystem::staticType();
+    (void)LineRenderer::staticType();
     (void)Sprite::staticType();
     (void)ui::Canvas::staticType();
     (void)ui::CanvasScaler::staticType();
@@ -61,6 +65,9 @@ struct SpriteItem {
     int order;
     float depth;
     std::uint64_t id;
+    // Particle systems and lines sort among the sprites; r is null for them.
+    const ParticleSystem* particles = nullptr;
+    const LineRenderer* line = nullptr;
 };
 
 void drawSprites(Batch& batch, Camera& cam, int w, int h) {
@@ -71,6 +78,14 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
             if (r->enabled() && r->sprite)
                 items.push_back({r, sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->transform()->position().z - camPos.z, r->instanceId()});
+        for (ParticleSystem* p : go->getComponents<ParticleSystem>())
+            if (p->enabled() && p->particleCount() > 0)
+                items.push_back({nullptr, sortingLayerIndex(p->sortingLayerName), p->sortingOrder,
+                                 p->transform()->position().z - camPos.z, p->instanceId(), p});
+        for (LineRenderer* l : go->getComponents<LineRenderer>())
+            if (l->enabled() && l->positionCount() > 1)
+                items.push_back({nullptr, sortingLayerIndex(l->sortingLayerName), l->sortingOrder,
+                                 l->transform()->position().z - camPos.z, l->instanceId(), nullptr, l});
     }, false);
     std::sort(items.begin(), items.end(), [](const SpriteItem& a, const SpriteItem& b) {
         if (a.layer != b.layer) return a.layer < b.layer;
@@ -83,6 +98,14 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
     float inv = 1 / upp, hw = float(w) * 0.5f, hh = float(h) * 0.5f;
     int drawn = 0;
     for (const SpriteItem& it : items) {
+        if (it.particles) {
+            it.particles->draw(batch, st().renderer, camPos, inv, hw, hh);
+            continue;
+        }
+        if (it.line) {
+            it.line->draw(batch, st().renderer, camPos, inv, hw, hh, h);
+            continue;
+        }
         SDL_Texture* tex = it.r->sprite->texture(st().renderer);
         if (!tex) continue;
         Vec3 c[4];
