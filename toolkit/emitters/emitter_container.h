@@ -1,0 +1,75 @@
+#pragma once
+// A running thing an emitter started: held by the routine holder, called once a frame until
+// it releases itself, which it announces through onRelease with its pool key and elements.
+#include <memory>
+#include <string>
+
+#include "services/coroutine_holder.h"
+#include "toolkit/controllers/player.h"
+
+namespace Moonfern::Tools {
+
+template <class T>
+class EmitterContainer : public std::enable_shared_from_this<EmitterContainer<T>> {
+public:
+    using ContainerEvent = Event<const std::string&, T>;
+
+    virtual ~EmitterContainer() = default;
+
+    T elements{};
+    // Pool key: the source object's name when the sound started.
+    std::string id;
+    ContainerEvent onRelease;
+    bool abort = false;
+    bool pause = false;
+
+    virtual void Abort() { abort = true; }
+    virtual void Pause() {
+        Pausing();
+        pause = true;
+    }
+    virtual void Resume() {
+        Resuming();
+        pause = false;
+    }
+    // Puts the per-frame update in the holder's list (once).
+    virtual void Hold() {
+        if (tick_) return;
+        // The function owns the container while listed; Step drops that hold on release.
+        std::shared_ptr<EmitterContainer<T>> self = this->shared_from_this();
+        tick_ = CoroutineHolder::Poolable([self] {
+            try {
+                return self->Step();
+            } catch (...) {
+                self->tick_ = {};
+                throw;
+            }
+        });
+        CoroutineHolder::HoldPoolable(tick_);
+    }
+
+    bool IsHeld() const { return bool(tick_); }
+
+protected:
+    virtual bool ReleaseCondition() = 0;
+    virtual void Releasing() = 0;
+    virtual void Updating() = 0;
+    virtual void Pausing() = 0;
+    virtual void Resuming() = 0;
+
+private:
+    bool Step() {
+        // Paused stays paused, aborted or not: it releases once resumed.
+        if (pause) return true;
+        Updating();
+        if (!ReleaseCondition() && !abort) return true;
+        Releasing();
+        onRelease.Invoke(id, elements);
+        tick_ = {};
+        return false;
+    }
+
+    CoroutineHolder::Poolable tick_;
+};
+
+}  // namespace Moonfern::Tools

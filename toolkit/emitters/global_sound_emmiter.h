@@ -1,0 +1,102 @@
+#pragma once
+// The emitters' own pooled-source manager: the same pool and speaker rules as the pooled
+// audio manager, but its own pool, the ClipBank/SourceBank banks, and SoundContainer as the
+// running sound.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/audio/audio_source.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "services/mono_singleton.h"
+#include "toolkit/audio/audio_banks.h"
+#include "toolkit/emitters/emitter_container.h"
+
+namespace Moonfern::Tools {
+
+class SoundContainer : public EmitterContainer<engine::Ref<engine::AudioSource>> {
+public:
+    bool loop = false;
+    float lifetime = 0;
+
+    engine::AudioSource* Source() const { return elements.get(); }
+
+    // Lifetime = how long the clip sounds at the source's pitch; starts the source and the
+    // per-frame updates.
+    void Hold() override;
+
+protected:
+    bool ReleaseCondition() override { return lifetime <= 0; }
+    void Releasing() override;
+    void Updating() override;
+    void Pausing() override;
+    void Resuming() override;
+};
+
+class GlobalSoundEmmiter : public MonoSingleton<GlobalSoundEmmiter> {
+    WW_TYPE(GlobalSoundEmmiter)
+public:
+    static constexpr const char* RESOURCE_PATH = "AudioPool";
+    static constexpr const char* RESOURCE_PATH_FOLDER = "/AudioPools/";
+
+    using SoundStopped = std::function<void(std::uint64_t clipInstanceId)>;
+    using Condition = std::function<bool()>;
+
+    static inline engine::Ref<engine::Prefab> defaultSource;
+
+    std::map<std::string, std::vector<engine::Ref<engine::AudioSource>>> _pool;
+    std::map<std::string, engine::Ref<engine::Prefab>> _poolSource;
+    std::map<std::string, std::shared_ptr<SoundContainer>> _speakers;
+
+    bool wantsUpdate() const override { return false; }
+    // Loads the templates; one copy of each, the default one left switched on.
+    void Init() override;
+
+    // Plays a clip-bank entry on a pooled source; the container is already running. Null
+    // without `with`, or when the clip or a source cannot be found.
+    static std::shared_ptr<SoundContainer> PlaySound(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with,
+                                                     engine::Vec3 position, float pitch = 1, bool loop = false,
+                                                     engine::GameObject* parent = nullptr, const std::string& speaker = {});
+    // Self-releasing: the source goes back to the pool by itself when the sound ends (a
+    // looping one once `releaseCondition` holds; never without one). `speaker` has no effect.
+    static engine::AudioSource* PlaySound(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with,
+                                          engine::Vec3 position, float pitch, Condition releaseCondition, bool loop,
+                                          SoundStopped whenSoundStop, engine::GameObject* parent = nullptr,
+                                          const std::string& speaker = {});
+    // A bare clip, self-releasing, on the folder template named `audioSource` or the default.
+    static engine::AudioSource* PlaySound(engine::AudioClip* clip, engine::Vec3 position, float pitch,
+                                          Condition releaseCondition, bool loop, SoundStopped whenSoundStop,
+                                          engine::GameObject* parent = nullptr, const std::string& audioSource = {});
+    // A bare clip, self-releasing, on `with`'s template or the default source.
+    static engine::AudioSource* PlaySound(engine::AudioClip* clip, const DataEnum_SourceBank* with, engine::Vec3 position,
+                                          float pitch, Condition releaseCondition, bool loop, SoundStopped whenSoundStop,
+                                          engine::GameObject* parent = nullptr);
+
+    std::size_t IdleCount(const std::string& templateName) const;
+    engine::GameObject* ObjectOf(engine::AudioSource* source) const;
+
+private:
+    engine::AudioSource* ChooseSource(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with);
+    engine::AudioSource* GetDefaultSource();
+    engine::AudioSource* GetSource(const DataEnum_SourceBank& with);
+    engine::AudioSource* GetSource(const std::string& folderTemplate);
+    engine::AudioSource* Pop(const std::string& name);
+    engine::AudioSource* MakeCopy(engine::Prefab* tpl, bool active);
+    void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
+               engine::GameObject* parent);
+    void ReturnToPool(engine::AudioSource* source, const std::string& key);
+    void SoundRelease(const std::string& id, engine::AudioSource* source);
+    void SpeakerRelease(const std::string& id, engine::AudioSource* source);
+    void StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
+    static engine::Routine SelfRelease(engine::Ref<GlobalSoundEmmiter> self, engine::Ref<engine::AudioSource> source,
+                                       Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
+
+    std::map<std::uint64_t, engine::Ref<engine::GameObject>> _copyRoots;
+};
+
+}  // namespace Moonfern::Tools
