@@ -66,8 +66,48 @@ void WinScript::start() {
 void WinScript::onDestroy() { Messages::Unregister(this); }
 
 void WinScript::IsTouched(Interractable* obj) {
-    if (!obj || obj->win) return;
+    if (!obj) return;
+    if (auto* sw = dynamic_cast<ITouchSwitch*>(obj)) {
+        if (sw->InWinningState()) SwitchTouch();
+        return;
+    }
+    if (obj->win) return;
     obj->setEnabled(false);
+    DoWinObj(obj);
+}
+
+void WinScript::SwitchTouch() {
+    for (auto& t : triggers) {
+        auto* sw = dynamic_cast<ITouchSwitch*>(t.obj.get());
+        if (sw && !sw->InWinningState()) return;
+    }
+    // Copy: a win may change the list through its reactions.
+    std::vector<engine::Ref<Interractable>> switches;
+    for (auto& t : triggers)
+        if (dynamic_cast<ITouchSwitch*>(t.obj.get())) switches.push_back(t.obj);
+    for (auto& s : switches) {
+        if (!s) continue;
+        s->setEnabled(false);
+        DoWinObj(s.get());
+    }
+}
+
+void WinScript::EndDrag(Interractable* obj, bool touching) {
+    // One judgement per drag.
+    if (trigger) return;
+    trigger = true;
+    if (obj && touching && !obj->win) DoWinObj(obj);
+}
+
+void WinScript::OnEnterDrag(Interractable* obj, const std::vector<ColliderWin>& colliders) {
+    for (auto& c : colliders)
+        if (c.index > 0) return;
+    DoWinObj(obj);
+}
+
+void WinScript::OnTimerEnd(Interractable* obj, const std::vector<ColliderWin>& colliders) {
+    for (auto& c : colliders)
+        if (c.elapsed < c.timed) return;
     DoWinObj(obj);
 }
 

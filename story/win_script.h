@@ -11,6 +11,15 @@
 #include "shell/messages.h"
 
 class Interractable;
+struct ColliderWin;
+
+// What a switch-type interactable tells its win condition: all switches of a condition
+// must be in their winning state at the same time.
+class ITouchSwitch {
+public:
+    virtual ~ITouchSwitch() = default;
+    virtual bool InWinningState() const = 0;
+};
 
 class WinScript : public engine::Component, public IMessagesReceiver, public engine::IAnimationEventReceiver {
     WW_TYPE(WinScript)
@@ -38,6 +47,12 @@ public:
     void IsTouched(Interractable* obj);
     void BeginDrag(Interractable*) { trigger = false; }
     void Draging(Interractable*) {}
+    // A plain drag's release; `touching`: its object touches at least one collider now.
+    void EndDrag(Interractable* obj, bool touching);
+    // An over-drag spent a pass, or a timed drag's timer ran out; `colliders` are its entries.
+    void OnEnterDrag(Interractable* obj, const std::vector<ColliderWin>& colliders);
+    void OnExitDrag(Interractable* obj, const std::vector<ColliderWin>& colliders) { OnEnterDrag(obj, colliders); }
+    void OnTimerEnd(Interractable* obj, const std::vector<ColliderWin>& colliders);
     void OnlyOneTrigger(bool val) { onlyOne = val; }
 
     virtual void DoWinObj(Interractable* obj);
@@ -61,6 +76,7 @@ protected:
     void ReportWin();
 
 private:
+    void SwitchTouch();
     engine::Routine ReportNextFrame();
 };
 

@@ -13,6 +13,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/physics/collider2d.h"
+#include "engine/render/camera.h"
 #include "engine/scene.h"
 #include "shell/messages.h"
 #include "story/interractable.h"
@@ -45,8 +47,18 @@ public:
     std::vector<GameObject*> from;
 };
 
+// A two-state switch; its winning state is set by the test.
+class Switch : public Interractable, public ITouchSwitch {
+    WW_TYPE(Switch)
+public:
+    bool wantsUpdate() const override { return false; }
+    bool InWinningState() const override { return on; }
+    bool on = false;
+};
+
 }  // namespace
 
+WW_REGISTER(Switch, "Tests.Story.Switch", Interractable)
 WW_REGISTER(Tappable, "Tests.Story.Tappable", Interractable)
 WW_REGISTER(Recorder, "Tests.Story.Recorder", Component)
 
@@ -171,6 +183,71 @@ TEST_F(WinConditionTest, WonInteractableReportedAgainCountsOnce) {
     EXPECT_TRUE(recorder->got.empty());
     w->DoWinObj(items[1]);
     w->DoWinObj(items[1]);
+    EXPECT_EQ(recorder->got.size(), 1u);
+}
+
+TEST_F(WinConditionTest, PlainDragReleaseIsJudgedOncePerDrag) {
+    std::vector<Tappable*> items{tappable("A")};
+    auto* w = condition("W", items);
+    frames(1);
+    w->BeginDrag(items[0]);
+    w->EndDrag(items[0], false);  // dropped on nothing
+    w->EndDrag(items[0], true);   // same drag: ignored
+    EXPECT_FALSE(items[0]->win);
+    EXPECT_TRUE(recorder->got.empty());
+    w->BeginDrag(items[0]);
+    w->EndDrag(items[0], true);
+    EXPECT_TRUE(items[0]->win);
+    EXPECT_EQ(recorder->got.size(), 1u);
+}
+
+TEST_F(WinConditionTest, OverAndTimedDragsWinOnceEveryColliderIsDone) {
+    std::vector<Tappable*> items{tappable("A"), tappable("B")};
+    auto* w = condition("W", items);
+    frames(1);
+    std::vector<ColliderWin> passes(2);
+    passes[0].index = 1;
+    w->OnEnterDrag(items[0], passes);
+    EXPECT_FALSE(items[0]->win);
+    passes[0].index = 0;
+    w->OnExitDrag(items[0], passes);
+    EXPECT_TRUE(items[0]->win);
+
+    std::vector<ColliderWin> timed(2);
+    timed[0].timed = 1;
+    timed[0].elapsed = 1;
+    timed[1].timed = 2;
+    timed[1].elapsed = 1.5f;
+    w->OnTimerEnd(items[1], timed);
+    EXPECT_FALSE(items[1]->win);
+    timed[1].elapsed = 2;
+    w->OnTimerEnd(items[1], timed);
+    EXPECT_TRUE(items[1]->win);
+    EXPECT_EQ(recorder->got.size(), 1u);
+}
+
+TEST_F(WinConditionTest, SwitchesWinTogetherOnlyWhenAllAreInTheirWinningState) {
+    auto make = [](const char* name) { return GameObject::create(name)->addComponent<Switch>(); };
+    Switch* a = make("S1");
+    Switch* b = make("S2");
+    auto* go = GameObject::create("W");
+    go->setActive(false);
+    auto* w = go->addComponent<WinScript>();
+    w->triggers = {{a, nullptr}, {b, nullptr}};
+    w->target = act;
+    go->setActive(true);
+    frames(1);
+    a->on = true;
+    w->IsTouched(a);
+    EXPECT_FALSE(a->win);
+    w->IsTouched(b);  // not in its winning state: nothing
+    EXPECT_FALSE(a->win);
+    b->on = true;
+    w->IsTouched(b);
+    EXPECT_TRUE(a->win);
+    EXPECT_TRUE(b->win);
+    EXPECT_FALSE(a->enabled());
+    EXPECT_FALSE(b->enabled());
     EXPECT_EQ(recorder->got.size(), 1u);
 }
 
@@ -329,6 +406,66 @@ TEST_F(WinConditionTest, WinMultipleReachesOnlyARegisteredAct) {
         EXPECT_FALSE(shown->activeSelf());  // it does not play winObj
     }
     Messages::Unregister(recorder);
+}
+
+TEST_F(WinConditionTest, WinMultiplePlaysTheReactionOfTheColliderItWasDroppedOn) {
+    auto* dragged = tappable("Drop");
+    dragged->gameObject()->addComponent<CircleCollider2D>()->isTrigger = true;
+    auto* other = tappable("Other");
+    auto place = [](const char* name, float x) {
+        auto* go = GameObject::create(name);
+        go->transform()->setPosition({x, 0, 0});
+        auto* c = go->addComponent<BoxCollider2D>();
+        c->isTrigger = true;
+        return static_cast<Collider2D*>(c);
+    };
+    Collider2D* far = place("Far", 6);
+    Collider2D* under = place("Under", 0);
+    auto reaction = [](const char* name) {
+        auto* go = GameObject::create(name);
+        go->setActive(false);
+        return go;
+    };
+    GameObject *farShown = reaction("FarShown"), *underShown = reaction("UnderShown"), *otherShown = reaction("OtherShown");
+    auto* w = condition<WinMultiple>("WM", {dragged, other}, true);
+    Messages::Register(recorder);
+    // A wrapper for another interactable is passed over even though it lists the same collider.
+    w->collection.push_back({other, {{under, {{otherShown, 0, "Enable"}}}}});
+    w->collection.push_back({dragged, {{far, {{farShown, 0, "Enable"}}}, {under, {{underShown, 0, "Enable"}}}}});
+    frames(2);
+    w->DoWinObj(dragged);
+    EXPECT_TRUE(underShown->activeSelf());
+    EXPECT_FALSE(farShown->activeSelf());
+    EXPECT_FALSE(otherShown->activeSelf());
+    EXPECT_TRUE(dragged->win);
+    EXPECT_EQ(recorder->got.size(), 1u);
+    Messages::Unregister(recorder);
+}
+
+TEST_F(WinConditionTest, PointerParticlesMoveToTheTouchKeepingTheirDepth) {
+    auto* camGo = GameObject::create("Camera");
+    camGo->transform()->setPosition({1, 2, -10});
+    auto* cam = camGo->addComponent<Camera>();
+    auto* t = tappable("A");
+    auto* fx = GameObject::create("Puff");
+    fx->setActive(false);
+    auto* ps = fx->addComponent<ParticleSystem>();
+    ps->playOnAwake = false;
+    fx->setActive(true);
+    fx->transform()->setPosition({0, 0, 3});
+    t->particles.push_back({});
+    t->particles.back().item = ps;
+    t->particles.back().type = TypeEvent::Touch;
+    frames(1);
+    ASSERT_EQ(Camera::main(), cam);
+    t->PlayParticleTypePointer(TypeEvent::Touch, {10, 20});
+    Vec3 want = cam->screenToWorldPoint({10, 20, 0});
+    Vec3 at = fx->transform()->position();
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_NEAR(at.x, want.x, 1e-4);
+    EXPECT_NEAR(at.y, want.y, 1e-4);
+    EXPECT_FLOAT_EQ(at.z, 3.f);
+    EXPECT_NE(at.x, 0.f);
 }
 
 class TargetEnterTest : public WinConditionTest {
