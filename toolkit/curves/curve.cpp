@@ -117,11 +117,14 @@ float Curve::ClosestNodeOnCurve(const engine::Transform* curveAnchor, engine::Ve
     if (preComputedPath.empty()) return 0;
     const engine::Vec3 anchorPosition = curveAnchor ? curveAnchor->position() : engine::Vec3{};
     const engine::Quat anchorRotation = curveAnchor ? curveAnchor->rotation() : engine::Quat::identity();
+    // The anchor only turns and moves the curve, which keeps distances: the query is brought
+    // into the curve's space once instead of every sample into the world.
+    const engine::Vec3 local = anchorRotation.inverse().rotate(position - anchorPosition);
     float best = std::numeric_limits<float>::infinity();
     float progress = 0;
     float running = 0;
     for (const ComputedPath& sample : preComputedPath) {
-        const float d = SquaredDistance(anchorRotation.rotate(sample.position) + anchorPosition, position);
+        const float d = SquaredDistance(sample.position, local);
         if (d < best) {
             best = d;
             progress = running;
