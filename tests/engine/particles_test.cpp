@@ -88,6 +88,15 @@ TEST_F(ParticlesTest, EmissionCountsOverTime) {
     }
 }
 
+TEST_F(ParticlesTest, ALoopOfNoLengthDoesNotHangTheFrame) {
+    ParticleSystem* ps = Emitter(0, 0, true);
+    ps->bursts = {{0, 1}};
+    ps->Play();
+    ps->Simulate(0.01f);  // returns: cycles are at least a millisecond long
+    EXPECT_GT(ps->particleCount(), 0);
+    EXPECT_LE(ps->particleCount(), 12);
+}
+
 TEST_F(ParticlesTest, UnevenFramesEmitTheSameCount) {
     ParticleSystem* ps = Emitter(30, 1, false);
     ps->Play();

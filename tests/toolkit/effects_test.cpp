@@ -166,6 +166,19 @@ TEST_F(EffectsTest, AFollowedObjectThatGoesAwayLeavesTheEffectWhereItWas) {
     EXPECT_EQ(Manager()->IdleCount("Sparkle"), 1u);
 }
 
+TEST_F(EffectsTest, ACopyDestroyedWhileIdleIsReplacedByANewOne) {
+    auto first = PooledFxManager::PlayFX(Fx("Sparkle"), {});
+    seconds(1.2);
+    ASSERT_EQ(Manager()->IdleCount("Sparkle"), 1u);
+    engine::destroy(first->elements[0]->gameObject());
+    frames(1);
+    auto again = PooledFxManager::PlayFX(Fx("Sparkle"), {});
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->elements.size(), 2u);
+    EXPECT_TRUE(again->elements[0]->isPlaying());
+    EXPECT_EQ(Copies("Sparkle"), 1);
+}
+
 TEST_F(EffectsTest, NothingPlaysWithoutATemplate) {
     EXPECT_FALSE(PooledFxManager::PlayFX(nullptr, {}));
     FxContainer empty;
