@@ -16,6 +16,7 @@
 #include "engine/physics/collider2d.h"
 #include "engine/render/camera.h"
 #include "engine/scene.h"
+#include "shell/game_scenes.h"
 #include "shell/messages.h"
 #include "story/interractable.h"
 #include "story/target_enter.h"
@@ -543,6 +544,38 @@ TEST_F(TargetEnterTest, EnterAndExitPlayTheirSounds) {
     frames(1);
     EXPECT_EQ(te->source->clip.get(), out);
     EXPECT_TRUE(te->source->isPlaying());
+}
+
+// The same pieces read from a scene file, as the stories ship them.
+class WinsFromContent : public LoopFixture {
+protected:
+    std::string contentName() const override { return "story"; }
+};
+
+TEST_F(WinsFromContent, ContentConditionCountsItsInteractableAndAdvancesTheAct) {
+    Scene* scene = scenes::loadSceneNow("Wins");
+    ASSERT_TRUE(scene);
+    GameObject* root = scene->rootObjects()[0];
+    auto* actScript = root->find("Act0")->getComponent<ActScript>();
+    auto* w = root->find("Act0/W0")->getComponent<WinScript>();
+    auto* nest = root->find("Act0/Nest")->getComponent<TargetEnter>();
+    ASSERT_TRUE(actScript && w && nest);
+    EXPECT_FLOAT_EQ(nest->distances, 1.5f);
+    // Act on, then its win condition, then the interactable's own first update.
+    frames(3);
+    EXPECT_EQ(w->counter, 1);
+    EXPECT_EQ(nest->target.get(), w);
+    EXPECT_TRUE(nest->gameObject()->activeSelf());
+    // The bird sits about 1.41 away: within 1.5.
+    EXPECT_TRUE(root->find("Act0/Glow")->activeSelf());
+
+    w->IsTouched(nest);
+    EXPECT_TRUE(nest->win);
+    EXPECT_FALSE(nest->gameObject()->activeSelf());  // hideOnWin
+    EXPECT_TRUE(root->find("Act0/Prize")->activeSelf());
+    EXPECT_EQ(actScript->activeWin, 1);
+    EXPECT_FALSE(root->find("Act0")->activeSelf());
+    EXPECT_TRUE(root->find("Act1")->activeSelf());
 }
 
 }  // namespace
