@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/gameobject.h"
+#include "engine/render/line_renderer.h"
 #include "engine/world.h"
 #include "toolkit/curves/curve.h"
 #include "toolkit/curves/djikstra.h"
@@ -180,6 +181,35 @@ TEST_F(CurveWorld, ClosestPointIsTheProgressOfTheNearestSample) {
     }
     anchor->transform()->setRotation(engine::Quat::euler({0, 0, 90}));
     EXPECT_NEAR(c.ClosestNodeOnCurve(anchor->transform(), {0, 13, 0}), 0.8f, 1e-4) << "samples turned into world space";
+}
+
+TEST_F(CurveWorld, ViewerDrawsTheShapeAndTheSamplesInWorldSpace) {
+    auto* saved = new Moonfern::Tools::PathSaved();
+    std::unique_ptr<Moonfern::Tools::PathSaved> owned(saved);
+    saved->path = Line({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}, 3);
+    engine::GameObject* go = engine::GameObject::create("Viewer");
+    go->transform()->setPosition({1, 1, 0});
+    auto* viewer = go->addComponent<Moonfern::Tools::PathViewer>();
+    viewer->path = saved;
+    viewer->showPreComputedPath = true;
+    viewer->pathColor = {1, 0, 0, 1};
+    viewer->Draw();
+    auto* shape = go->findChild("PathLine")->getComponent<engine::LineRenderer>();
+    auto* samples = go->findChild("ComputedPathLine")->getComponent<engine::LineRenderer>();
+    ASSERT_TRUE(shape && samples);
+    EXPECT_EQ(shape->positionCount(), 65);
+    EXPECT_EQ(shape->startColor, (engine::Color{1, 0, 0, 1}));
+    ExpectNear(shape->GetPosition(0), {1, 1, 0});
+    ExpectNear(shape->GetPosition(64), {5, 5, 0});
+    ASSERT_EQ(samples->positionCount(), 8);
+    ExpectNear(samples->GetPosition(1), {2.3333333f, 1, 0});
+    EXPECT_EQ(samples->startColor, (engine::Color{0.5f, 0.5f, 0.5f, 1}));
+
+    viewer->showPreComputedPath = false;
+    saved->path.MoveNode(2, {4, -4, 0});
+    viewer->ComputePath();
+    EXPECT_FALSE(go->findChild("ComputedPathLine")->activeSelf());
+    ExpectNear(shape->GetPosition(64), {5, -3, 0});  // redrawn after the curve changed
 }
 
 TEST(CurveEdit, MovingOneControlDerivesTheOtherByNodeType) {

@@ -199,18 +199,42 @@ void PathViewer::visit(engine::Visitor& v) {
     WW_FIELD(v, computedPathColor);
 }
 
-void PathViewer::ComputePath() {
-    if (PathSaved* saved = path.get()) saved->path.ComputePath();
+void PathViewer::start() {
+    if (alwaysVisible) Draw();
 }
 
-void PathViewer::Draw() const {
+void PathViewer::ComputePath() {
     PathSaved* saved = path.get();
-    if (!saved || !drawLine) return;
+    if (!saved) return;
+    saved->path.ComputePath();
+    if (shown_) Draw();
+}
+
+engine::LineRenderer* PathViewer::Line(const char* name, bool wanted, engine::Color color) {
+    engine::GameObject* child = gameObject()->findChild(name);
+    if (!wanted) {
+        if (child) child->setActive(false);
+        return nullptr;
+    }
+    if (!child) child = engine::GameObject::create(name, gameObject());
+    child->setActive(true);
+    auto* line = child->getComponent<engine::LineRenderer>();
+    if (!line) line = child->addComponent<engine::LineRenderer>();
+    line->useWorldSpace = true;
+    line->startColor = color;
+    line->endColor = color;
+    return line;
+}
+
+void PathViewer::Draw() {
+    PathSaved* saved = path.get();
+    if (!saved) return;
     Curve& curve = saved->path;
+    shown_ = true;
     const engine::Transform* anchor = transform();
-    const engine::Vec3 at = anchor ? anchor->position() : engine::Vec3{};
-    const engine::Quat turn = anchor ? anchor->rotation() : engine::Quat::identity();
-    if (showPath) {
+    const engine::Vec3 at = anchor->position();
+    const engine::Quat turn = anchor->rotation();
+    if (engine::LineRenderer* line = Line("PathLine", showPath, pathColor)) {
         std::vector<engine::Vec3> points;
         constexpr int STEPS = 32;
         for (std::size_t i = 0; i + 1 < curve.path.size(); ++i) {
@@ -222,13 +246,13 @@ void PathViewer::Draw() const {
                 points.push_back(turn.rotate(p) + at);
             }
         }
-        if (points.size() >= 2) drawLine(points, pathColor);
+        line->SetPositions(std::move(points));
     }
-    if (showPreComputedPath) {
+    if (engine::LineRenderer* line = Line("ComputedPathLine", showPreComputedPath, computedPathColor)) {
         if (curve.preComputedPath.empty()) curve.ComputePath();
         std::vector<engine::Vec3> points;
         for (const Curve::ComputedPath& s : curve.preComputedPath) points.push_back(turn.rotate(s.position) + at);
-        if (points.size() >= 2) drawLine(points, computedPathColor);
+        line->SetPositions(std::move(points));
     }
 }
 

@@ -3,7 +3,6 @@
 // carry their share of the whole length, then evaluated by progress (0..1) and searched for
 // the point nearest to a world position. PathSaved keeps one curve as a data asset;
 // PathViewer shows it for editing.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/gameobject.h"
 #include "engine/math.h"
 #include "engine/reflect.h"
+#include "engine/render/line_renderer.h"
 
 namespace Moonfern::Tools {
 
@@ -101,17 +101,22 @@ public:
     bool showPreComputedPath = false;
     engine::Color computedPathColor{0.5f, 0.5f, 0.5f, 1};
 
-    // There is no line drawing in the engine yet: whoever draws lines sets this, and the
-    // viewer hands it each polyline in world space with its colour.
-    using LineDrawer = std::function<void(const std::vector<engine::Vec3>& points, engine::Color color)>;
-    static inline LineDrawer drawLine;
-
     void visit(engine::Visitor& v) override;
     bool wantsUpdate() const override { return false; }
+    // Shown from the first frame when alwaysVisible.
+    void start() override;
 
+    // Recomputes the saved curve and redraws it when shown.
     void ComputePath();
-    // Hands the curve to drawLine: the Bezier shape sampled finely, and the stored samples.
-    void Draw() const;
+    // Draws the curve with line renderers on two children, "PathLine" (the Bezier shape,
+    // sampled finely, in pathColor) and "ComputedPathLine" (the stored samples, in
+    // computedPathColor); a line that is not asked for is switched off.
+    void Draw();
+    bool IsShown() const { return shown_; }
+
+private:
+    engine::LineRenderer* Line(const char* name, bool wanted, engine::Color color);
+    bool shown_ = false;
 };
 
 }  // namespace Moonfern::Tools
