@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset.h"
 #include "engine/gameobject.h"
 #include "engine/render/line_renderer.h"
 #include "engine/world.h"
 #include "toolkit/curves/curve.h"
 #include "toolkit/curves/djikstra.h"
 #include "toolkit/curves/priority_queue.h"
+#include "support/loop_fixture.h"
 
 namespace curvestest {
 
@@ -210,6 +212,26 @@ TEST_F(CurveWorld, ViewerDrawsTheShapeAndTheSamplesInWorldSpace) {
     viewer->ComputePath();
     EXPECT_FALSE(go->findChild("ComputedPathLine")->activeSelf());
     ExpectNear(shape->GetPosition(64), {5, -3, 0});  // redrawn after the curve changed
+}
+
+class CurveContent : public LoopFixture {
+protected:
+    std::string contentName() const override { return "emitters"; }
+};
+
+TEST_F(CurveContent, ASavedPathLoadsAsADataAsset) {
+    auto* saved = engine::resources::load<Moonfern::Tools::PathSaved>("paths/Hop");
+    ASSERT_NE(saved, nullptr);
+    Curve& c = saved->path;
+    ASSERT_EQ(c.path.size(), 2u);
+    EXPECT_EQ(c.path[0].name, "start");
+    EXPECT_EQ(c.path[0].type, Type::Soft);
+    EXPECT_EQ(c.path[1].type, Type::Symmetry);
+    EXPECT_EQ(c.precision, 4);
+    EXPECT_TRUE(c.autoCompute) << "unset fields keep their defaults";
+    // An arch: the cubic's middle with both controls 2 up is 1.5 up.
+    ExpectNear(c.EvalLocal(0.5f), {2, 1.5f, 0}, 1e-3f);
+    EXPECT_EQ(c.preComputedPath.size(), 5u);
 }
 
 TEST(CurveEdit, MovingOneControlDerivesTheOtherByNodeType) {
