@@ -74,10 +74,12 @@ protected:
         for (int i = 0; i < moves + 2; ++i) {
             frames(1);
             seen.push_back(rig->translationValues);
+            held.push_back(rig->controlled);
         }
         frames(1);
         return seen;
     }
+    std::vector<bool> held;  // whether the rig held the drag, frame by frame
     Transform* target = nullptr;
     Delimitor* delimitor = nullptr;
     CameraManned* rig = nullptr;
@@ -92,6 +94,7 @@ TEST_F(CameraTest, StartedRigIsTheMainOneAndGivesInput) {
 
 TEST_F(CameraTest, SmallDragPansInsideTheLimitsAndStays) {
     auto seen = drag(30, 0, 4);
+    EXPECT_NE(std::find(held.begin(), held.end(), true), held.end());
     const float x = rig->translationValues.x;
     EXPECT_GT(x, 0.f);
     EXPECT_LT(x, 1.f);
@@ -135,6 +138,47 @@ TEST_F(CameraTest, WithoutElasticityTheEdgeIsHard) {
     auto seen = drag(30, 0, 40);
     for (Vec2 v : seen) EXPECT_LE(v.x, 1.f);
     EXPECT_FLOAT_EQ(rig->translationValues.x, 1.f);
+}
+
+TEST_F(CameraTest, ViewportLimitKeepsTheSeenRectangleInside) {
+    // Orthographic size 4 on 1280 x 800 shows 12.8 x 8 units: the centre may go 3.6 right.
+    delimitor->bounds = {-10, -5, 20, 10};
+    delimitor->useElasticity = false;
+    rig->limitBy = CameraManned::LimitType::Viewport;
+    rig->sensibility = 2;
+    drag(30, 0, 40);
+    EXPECT_NEAR(rig->translationValues.x, 3.6f, 1e-3);
+    // Taller than the bounds allow it to move: 8 units seen on 10, so at most 1 up or down.
+    drag(0, 30, 40);
+    EXPECT_NEAR(rig->translationValues.y, -1.f, 1e-3);
+}
+
+TEST_F(CameraTest, PausedRigStaysPut) {
+    rig->Pause(true);
+    rig->translationValues = {0.5f, 0};
+    frames(5);
+    EXPECT_NEAR(rig->transform()->position().x, 0, 1e-5);
+    rig->Pause(false);
+    frames(1);
+    EXPECT_NEAR(rig->transform()->position().x, 0.5f, 1e-4);
+}
+
+TEST_F(CameraTest, SwitchingTargetStartsFromItWithNoPan) {
+    auto* other = GameObject::create("Other");
+    other->transform()->localPosition = {4, 2, 0};
+    rig->targets.push_back({Ref<Transform>(other->transform()), Ref<Delimitor>()});
+    rig->translationValues = {0.5f, 0.5f};
+    frames(1);
+    rig->selectedIndex = 7;  // past the end: the last one
+    frames(1);
+    EXPECT_EQ(rig->selectedIndex, 1);
+    EXPECT_EQ(rig->lastSelected, 1);
+    EXPECT_EQ(rig->translationValues, (Vec2{0, 0}));
+    EXPECT_EQ(rig->transform()->position(), (Vec3{4, 2, -10}));
+    rig->targets[1].target.reset();  // a missing target: no update at all
+    rig->translationValues = {1, 1};
+    frames(2);
+    EXPECT_EQ(rig->transform()->position(), (Vec3{4, 2, -10}));
 }
 
 TEST_F(CameraTest, ReceiversGetThePanValues) {
