@@ -107,6 +107,18 @@ TEST_F(CameraTest, SmallDragPansInsideTheLimitsAndStays) {
     EXPECT_NEAR(p.z, -10, 1e-4);
 }
 
+TEST_F(CameraTest, TakingTheDragCancelsPressedPieces) {
+    int key = 0, cancels = 0, releases = 0;
+    TouchEventManager::Instance()->OnRelease.Add(&key, [&](PointerData& d) {
+        (d.Type() == PointerData::TypeEvent::Cancel ? cancels : releases)++;
+    });
+    drag(30, 0, 4);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(releases, 1);  // the camera's own release subscription is gone, this one stays
+    EXPECT_EQ(TouchEventManager::Instance()->OnRelease.Count(), 1u);
+    TouchEventManager::Instance()->OnRelease.Remove(&key);
+}
+
 TEST_F(CameraTest, DragPastTheEdgeIsHeldInTheExtraRoomAndSpringsBack) {
     const struct {
         const char* what;
