@@ -38,6 +38,14 @@ void Transition::OnClose() {
     if (!MonoSingletonBase::quit) engine::destroy(gameObject());
 }
 
+void Transition::onDestroy() {
+    // Its routines run on the routine holder, which outlives the cover.
+    engine::routines::stop(_coroutine);
+    _coroutine = {};
+    StopListeningForUnloads();
+    MonoSingleton<Transition>::onDestroy();
+}
+
 void Transition::SetTransition(int num) {
     if (transitionSelect.item) _selected = num;
 }

@@ -30,6 +30,7 @@ public:
     void visit(engine::Visitor& v) override;
     void Init() override;
     void OnClose() override;
+    void onDestroy() override;
     bool wantsUpdate() const override { return false; }
 
     void SetTransition(int num);

@@ -73,6 +73,14 @@ void TouchEventManager::visit(engine::Visitor& v) {
 
 void TouchEventManager::onEnable() { Launch(); }
 
+void TouchEventManager::onDestroy() {
+    // The routine lives on the routine holder, which outlives this manager's scene.
+    engine::routines::stop(_coroutine);
+    _coroutine = {};
+    _started = false;
+    MonoSingleton<TouchEventManager>::onDestroy();
+}
+
 void TouchEventManager::Launch() {
     if (_started) return;
     _coroutine = CoroutineHolder::HoldCoroutine(RunTouchManager());
@@ -159,6 +167,7 @@ void TouchEventManager::RegisterTouch(ITouchable* pTouch, PointerData& data) {
 engine::Routine TouchEventManager::RunTouchManager() {
     if (_started) co_return;
     _started = true;
+    engine::Ref<TouchEventManager> self(this);
     // backFace needs no setting: the engine's 3D queries test solid shapes, which have no back faces.
     RecordPositions();
     for (;;) {
@@ -168,13 +177,17 @@ engine::Routine TouchEventManager::RunTouchManager() {
             _paused = false;
             co_return;
         }
-        if (_paused) co_await engine::WaitUntil([this] { return !_paused || _abort; });
+        if (_paused) co_await engine::WaitUntil([self] { return !self || !self->_paused || self->_abort; });
+        if (!self) co_return;
         if (_abort) continue;
         Gather();
         co_await engine::EndOfFrame{};
+        if (!self) co_return;
         if (!_paused) Dispatch();
+        if (!self) co_return;  // a listener may have ended the scene that held the manager
         RecordPositions();
         co_await engine::NextFrame{};
+        if (!self) co_return;
     }
 }
 

@@ -21,6 +21,7 @@ public:
 
     void visit(engine::Visitor& v) override;
     void onEnable() override;
+    void onDestroy() override;
     bool wantsUpdate() const override { return true; }
 
     void Launch();
