@@ -62,6 +62,9 @@ public:
 
     RaycastResult pointerCurrentRaycast;
     RaycastResult pointerPressRaycast;
+    // pointerCurrentRaycast's object as a weak handle: the raycast may be read after its
+    // scene was unloaded (releasing every pointer when the event system goes).
+    Ref<GameObject> currentObject;
 
     bool eligibleForClick = false;
     bool dragging = false;

@@ -221,7 +221,7 @@ void release(PointerEventData& d, bool allowClick) {
     d.pointerDrag = nullptr;
     GameObject* pressedObject = pressedRef.get();
     execute<IPointerUpHandler>(pressedObject, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
-    GameObject* upHandler = getEventHandler<IPointerClickHandler>(d.pointerCurrentRaycast.object);
+    GameObject* upHandler = getEventHandler<IPointerClickHandler>(d.currentObject.get());
     if (click && (pressedObject = pressedRef.get()) && pressedObject == upHandler && groupsAllowInteraction(pressedObject))
         execute<IPointerClickHandler>(pressedObject, [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
     if (GameObject* drag = dragRef.get(); drag && wasDragging)
@@ -289,6 +289,7 @@ void touches(int threshold) {
         d.delta = known && !began ? t.position - d.position : Vec2{0, 0};
         d.position = t.position;
         d.pointerCurrentRaycast = topHit(d.position);
+        d.currentObject = d.pointerCurrentRaycast.object;
         GameObject* over = d.pointerCurrentRaycast.object;
         if (began) {
             if (d.pressed) release(d, false);  // a new touch on an id whose end went unseen
@@ -338,6 +339,7 @@ void mouse(int threshold) {
         d.delta = known ? mp - d.position : Vec2{0, 0};
         d.position = mp;
         d.pointerCurrentRaycast = hit;
+        d.currentObject = hit.object;
         if (input::getMouseButtonDown(b)) press(d);
         if (!goOn(dp)) return;
         if (input::getMouseButtonUp(b)) release(d, true);
