@@ -213,13 +213,40 @@ void WaitSeconds::await_suspend(Routine::Handle h) const { enqueue(h, WaitKind::
 void WaitRealSeconds::await_suspend(Routine::Handle h) const {
     enqueue(h, WaitKind::RealSeconds, Time::unscaledTime + seconds);
 }
+namespace detail {
+namespace {
+std::unordered_map<std::uint64_t, std::function<bool()>>& conditions() {
+    static std::unordered_map<std::uint64_t, std::function<bool()>> m;
+    return m;
+}
+std::uint64_t g_nextCondition = 1;
+}  // namespace
+std::uint64_t holdCondition(std::function<bool()> c) {
+    std::uint64_t id = g_nextCondition++;
+    conditions().emplace(id, std::move(c));
+    return id;
+}
+bool testCondition(std::uint64_t id, bool missing) {
+    auto it = conditions().find(id);
+    if (it == conditions().end() || !it->second) return missing;
+    return it->second();
+}
+std::function<bool()> takeCondition(std::uint64_t id) {
+    auto it = conditions().find(id);
+    if (it == conditions().end()) return {};
+    auto fn = std::move(it->second);
+    conditions().erase(it);
+    return fn;
+}
+}  // namespace detail
+
 void WaitUntil::await_suspend(Routine::Handle h) const {
-    stateOf(h)->until = condition;
+    stateOf(h)->until = detail::takeCondition(id);
     enqueue(h, WaitKind::Until);
 }
 void WaitWhile::await_suspend(Routine::Handle h) const {
-    auto c = condition;
-    stateOf(h)->until = [c] { return !c(); };
+    auto c = detail::takeCondition(id);
+    stateOf(h)->until = [c] { return !c || !c(); };
     enqueue(h, WaitKind::Until);
 }
 

@@ -2,6 +2,7 @@
 // Timed routines on C++20 coroutines. A routine suspends on one of the waits below and
 // is resumed by the frame loop; `co_await other` waits for another routine to end.
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -125,19 +126,28 @@ struct WaitRealSeconds {  // unscaled time
     void await_suspend(Routine::Handle h) const;
     void await_resume() const {}
 };
+// The condition waits are trivially destructible on purpose: the compiler in use destroys
+// some temporaries of a co_await expression twice, which would free a captured lambda twice.
+// The condition lives in a table until the wait takes it (or ends without waiting).
+namespace detail {
+std::uint64_t holdCondition(std::function<bool()> c);
+// The condition's value, or `missing` when there is none.
+bool testCondition(std::uint64_t id, bool missing = true);
+std::function<bool()> takeCondition(std::uint64_t id);
+}  // namespace detail
 struct WaitUntil {  // checked once per frame
-    std::function<bool()> condition;
-    explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
-    bool await_ready() const { return condition && condition(); }
+    std::uint64_t id;
+    explicit WaitUntil(std::function<bool()> c) : id(detail::holdCondition(std::move(c))) {}
+    bool await_ready() const { return detail::testCondition(id); }
     void await_suspend(Routine::Handle h) const;
-    void await_resume() const {}
+    void await_resume() const { detail::takeCondition(id); }
 };
 struct WaitWhile {
-    std::function<bool()> condition;
-    explicit WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
-    bool await_ready() const { return !condition || !condition(); }
+    std::uint64_t id;
+    explicit WaitWhile(std::function<bool()> c) : id(detail::holdCondition(std::move(c))) {}
+    bool await_ready() const { return !detail::testCondition(id, false); }
     void await_suspend(Routine::Handle h) const;
-    void await_resume() const {}
+    void await_resume() const { detail::takeCondition(id); }
 };
 
 namespace routines {

@@ -138,10 +138,13 @@ Routine Transition::Animate(DataEnum_Animation& trigger, TransitionState during)
         bool timedOut = false;
         if (anRef->GetCurrentAnimatorStateInfo(0).shortNameHash == before && !anRef->IsInTransition(0)) {
             const double limit = engine::Time::time + anRef->GetCurrentAnimatorStateInfo(0).length;
-            co_await engine::WaitUntil([anRef, before, limit] {
+            // Named, not a temporary of the co_await: the compiler in use destroys such temporaries
+            // twice, which would release the captured handle twice.
+            engine::WaitUntil changed([anRef, before, limit] {
                 return !anRef || anRef->IsInTransition(0) || anRef->GetCurrentAnimatorStateInfo(0).shortNameHash != before ||
                        engine::Time::time >= limit;
             });
+            co_await changed;
             timedOut = anRef && !anRef->IsInTransition(0) && anRef->GetCurrentAnimatorStateInfo(0).shortNameHash == before;
         }
         if (anRef && !timedOut) {
@@ -216,7 +219,10 @@ Routine Transition::LoadScene(std::function<bool()> waitFor, std::vector<std::st
     FireEvent(TransitionState::Loading);
     co_await engine::WaitUntil([this, start] { return engine::Time::time - start >= delay; });
     FireEvent(TransitionState::Loaded);
-    if (waitFor) co_await engine::WaitUntil(waitFor);
+    if (waitFor) {
+        engine::WaitUntil condition(waitFor);
+        co_await condition;
+    }
     co_await Opening();
     gameObject()->setActive(_shouldStayEnabled);
     _coroutine = {};
@@ -230,7 +236,10 @@ Routine Transition::InOut(std::function<void()> half, std::function<bool()> wait
     co_await Closing();
     if (half) half();
     FireEvent(TransitionState::Loaded);
-    if (waitFor) co_await engine::WaitUntil(waitFor);
+    if (waitFor) {
+        engine::WaitUntil condition(waitFor);
+        co_await condition;
+    }
     co_await Opening();
     if (over) over();
     gameObject()->setActive(false);

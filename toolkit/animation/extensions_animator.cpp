@@ -14,7 +14,10 @@ engine::Routine Extensions_Animator::WaitUntilOrAnimationEnd(engine::Animator* a
                                                              std::function<bool()> predicate, int layerIndex) {
     const float length = animator ? animator->GetCurrentAnimatorStateInfo(layerIndex).length : 0;
     const double end = engine::Time::time + length;
-    co_await engine::WaitUntil{[predicate, end] { return (predicate && predicate()) || engine::Time::time >= end; }};
+    // Named: a temporary of the co_await would be destroyed twice by the compiler in use,
+    // freeing the captured predicate twice.
+    engine::WaitUntil over{[predicate, end] { return (predicate && predicate()) || engine::Time::time >= end; }};
+    co_await over;
 }
 
 }  // namespace Moonfern::Tools

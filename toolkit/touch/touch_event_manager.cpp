@@ -177,7 +177,11 @@ engine::Routine TouchEventManager::RunTouchManager() {
             _paused = false;
             co_return;
         }
-        if (_paused) co_await engine::WaitUntil([self] { return !self || !self->_paused || self->_abort; });
+        if (_paused) {
+            // Named: a temporary of the co_await would be destroyed twice by the compiler in use.
+            engine::WaitUntil resumed([self] { return !self || !self->_paused || self->_abort; });
+            co_await resumed;
+        }
         if (!self) co_return;
         if (_abort) continue;
         Gather();
