@@ -16,6 +16,7 @@
 #include "engine/routine.h"
 #include "services/mono_singleton.h"
 #include "toolkit/audio/audio_banks.h"
+#include "toolkit/audio/source_pool.h"
 #include "toolkit/controllers/player.h"
 
 namespace Moonfern::Tools {
@@ -47,7 +48,7 @@ protected:
     void Resuming() override;
 };
 
-class PooledAudioManager : public MonoSingleton<PooledAudioManager> {
+class PooledAudioManager : public MonoSingleton<PooledAudioManager>, public SourcePool {
     WW_TYPE(PooledAudioManager)
 public:
     static constexpr const char* RESOURCE_PATH = "AudioPool";
@@ -59,10 +60,6 @@ public:
     // The default source template, shared by every manager.
     static inline engine::Ref<engine::Prefab> defaultSource;
 
-    // Idle sources by template name, switched off, under the manager.
-    std::map<std::string, std::vector<engine::Ref<engine::AudioSource>>> _pool;
-    // The named templates of the folder.
-    std::map<std::string, engine::Ref<engine::Prefab>> _poolSource;
     // The sound each speaker owns; an empty entry once it ended.
     std::map<std::string, std::shared_ptr<AudioPlayer>> _speakers;
 
@@ -93,10 +90,6 @@ public:
     // owns it from then on.
     engine::AudioSource* GetAudioSource_SelfManaged(const DataEnum_AudioClipBank& play, const DataEnum_AudioSourceBank& with);
 
-    // Idle copies waiting under `templateName`.
-    std::size_t IdleCount(const std::string& templateName) const;
-    // The object a pooled source lives on: the copy of its template.
-    engine::GameObject* ObjectOf(engine::AudioSource* source) const;
 
 private:
     static engine::AudioSource* PlaySound(engine::AudioClip* clip, const DataEnum_AudioSourceBank& with, engine::Vec3 position,
@@ -104,11 +97,7 @@ private:
                                           engine::GameObject* parent);
 
     engine::AudioSource* ChooseSource(const DataEnum_AudioClipBank& play, const DataEnum_AudioSourceBank& with);
-    engine::AudioSource* GetDefaultSource();
-    engine::AudioSource* GetSource(const DataEnum_AudioSourceBank& with);
-    engine::AudioSource* GetSource(const std::string& folderTemplate);
-    engine::AudioSource* Pop(const std::string& name);
-    engine::AudioSource* MakeCopy(engine::Prefab* tpl, bool active);
+    engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
     void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
                engine::GameObject* parent);
     void ReturnToPool(engine::AudioSource* source, const std::string& key);
@@ -118,8 +107,6 @@ private:
     static engine::Routine SelfRelease(engine::Ref<PooledAudioManager> self, engine::Ref<engine::AudioSource> source,
                                        Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
 
-    // Copy roots by source, for templates whose source sits below the root.
-    std::map<std::uint64_t, engine::Ref<engine::GameObject>> _copyRoots;
 };
 
 }  // namespace Moonfern::Tools

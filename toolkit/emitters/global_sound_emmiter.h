@@ -15,6 +15,7 @@
 #include "engine/routine.h"
 #include "services/mono_singleton.h"
 #include "toolkit/audio/audio_banks.h"
+#include "toolkit/audio/source_pool.h"
 #include "toolkit/emitters/emitter_container.h"
 
 namespace Moonfern::Tools {
@@ -38,7 +39,7 @@ protected:
     void Resuming() override;
 };
 
-class GlobalSoundEmmiter : public MonoSingleton<GlobalSoundEmmiter> {
+class GlobalSoundEmmiter : public MonoSingleton<GlobalSoundEmmiter>, public SourcePool {
     WW_TYPE(GlobalSoundEmmiter)
 public:
     static constexpr const char* RESOURCE_PATH = "AudioPool";
@@ -49,8 +50,6 @@ public:
 
     static inline engine::Ref<engine::Prefab> defaultSource;
 
-    std::map<std::string, std::vector<engine::Ref<engine::AudioSource>>> _pool;
-    std::map<std::string, engine::Ref<engine::Prefab>> _poolSource;
     std::map<std::string, std::shared_ptr<SoundContainer>> _speakers;
 
     bool wantsUpdate() const override { return false; }
@@ -77,16 +76,10 @@ public:
                                           float pitch, Condition releaseCondition, bool loop, SoundStopped whenSoundStop,
                                           engine::GameObject* parent = nullptr);
 
-    std::size_t IdleCount(const std::string& templateName) const;
-    engine::GameObject* ObjectOf(engine::AudioSource* source) const;
 
 private:
     engine::AudioSource* ChooseSource(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with);
-    engine::AudioSource* GetDefaultSource();
-    engine::AudioSource* GetSource(const DataEnum_SourceBank& with);
-    engine::AudioSource* GetSource(const std::string& folderTemplate);
-    engine::AudioSource* Pop(const std::string& name);
-    engine::AudioSource* MakeCopy(engine::Prefab* tpl, bool active);
+    engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
     void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
                engine::GameObject* parent);
     void ReturnToPool(engine::AudioSource* source, const std::string& key);
@@ -96,7 +89,6 @@ private:
     static engine::Routine SelfRelease(engine::Ref<GlobalSoundEmmiter> self, engine::Ref<engine::AudioSource> source,
                                        Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
 
-    std::map<std::uint64_t, engine::Ref<engine::GameObject>> _copyRoots;
 };
 
 }  // namespace Moonfern::Tools

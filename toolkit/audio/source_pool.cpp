@@ -1,0 +1,99 @@
+#include "toolkit/audio/source_pool.h"
+
+#include "engine/content.h"
+#include "toolkit/audio/audio_banks.h"
+
+namespace Moonfern::Tools {
+
+void SourcePool::LoadTemplates(engine::GameObject* host, engine::Prefab* defaultTemplate, const std::string& folder,
+                               bool defaultCopyActive) {
+    host_ = host;
+    _pool.clear();
+    _poolSource.clear();
+    if (defaultTemplate) {
+        const std::string name = TemplateName(defaultTemplate);
+        _pool[name].clear();
+        if (engine::AudioSource* s = MakeCopy(defaultTemplate, defaultCopyActive)) _pool[name].emplace_back(s);
+    }
+    for (engine::Prefab* tpl : engine::resources::loadAll<engine::Prefab>(folder)) {
+        if (!tpl || !tpl->root || !tpl->root->getComponentInChildren<engine::AudioSource>(true)) continue;
+        const std::string name = TemplateName(tpl);
+        _poolSource[name] = tpl;
+        if (engine::AudioSource* s = MakeCopy(tpl, false)) _pool[name].emplace_back(s);
+    }
+}
+
+std::size_t SourcePool::IdleCount(const std::string& templateName) const {
+    auto it = _pool.find(templateName);
+    if (it == _pool.end()) return 0;
+    std::size_t n = 0;
+    for (auto& s : it->second) n += s ? 1 : 0;
+    return n;
+}
+
+engine::GameObject* SourcePool::ObjectOf(engine::AudioSource* source) const {
+    if (!source) return nullptr;
+    auto it = _copyRoots.find(source->instanceId());
+    if (it != _copyRoots.end())
+        if (engine::GameObject* root = it->second.get()) return root;
+    return source->gameObject();
+}
+
+engine::AudioSource* SourcePool::MakeCopy(engine::Prefab* tpl, bool active) {
+    engine::GameObject* root = tpl ? tpl->root.get() : nullptr;
+    if (!root) return nullptr;
+    // Copied switched off, so the template's source cannot start on its own before it is set.
+    const bool wasActive = root->activeSelf();
+    root->setActive(false);
+    engine::GameObject* copy = engine::instantiate(root, host_.get());
+    root->setActive(wasActive);
+    if (!copy) return nullptr;
+    copy->setName(TemplateName(tpl));
+    auto* source = copy->getComponentInChildren<engine::AudioSource>(true);
+    if (!source) {
+        engine::destroy(copy);
+        return nullptr;
+    }
+    source->playOnAwake = false;
+    if (source->gameObject() != copy) {
+        for (auto it = _copyRoots.begin(); it != _copyRoots.end();) it = it->second ? std::next(it) : _copyRoots.erase(it);
+        _copyRoots[source->instanceId()] = copy;
+    }
+    if (active) copy->setActive(true);
+    return source;
+}
+
+engine::AudioSource* SourcePool::Pop(const std::string& name) {
+    auto it = _pool.find(name);
+    if (it == _pool.end()) return nullptr;
+    auto& stack = it->second;
+    while (!stack.empty()) {
+        engine::Ref<engine::AudioSource> s = stack.back();
+        stack.pop_back();
+        if (!s) continue;  // destroyed while idle
+        ObjectOf(s.get())->setActive(true);
+        return s.get();
+    }
+    return nullptr;
+}
+
+engine::AudioSource* SourcePool::DefaultSource(engine::Prefab* tpl) {
+    if (!tpl) return nullptr;
+    if (engine::AudioSource* s = Pop(TemplateName(tpl))) return s;
+    return MakeCopy(tpl, true);
+}
+
+engine::AudioSource* SourcePool::SourceOf(const std::string& name, engine::Prefab* tpl) {
+    if (engine::AudioSource* s = Pop(name)) return s;
+    if (!tpl) return nullptr;
+    _pool[TemplateName(tpl)];
+    return MakeCopy(tpl, true);
+}
+
+engine::AudioSource* SourcePool::GetSource(const std::string& folderTemplate) {
+    if (engine::AudioSource* s = Pop(folderTemplate)) return s;
+    auto it = _poolSource.find(folderTemplate);
+    return it == _poolSource.end() ? nullptr : MakeCopy(it->second.get(), true);
+}
+
+}  // namespace Moonfern::Tools

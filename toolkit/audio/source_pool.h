@@ -1,0 +1,50 @@
+#pragma once
+// Idle copies of audio-source templates, by template name, kept switched off under their
+// manager's object: what pooled audio and the global sound emitter both take sources from.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/audio/audio_source.h"
+#include "engine/gameobject.h"
+
+namespace Moonfern::Tools {
+
+class SourcePool {
+public:
+    // Idle sources by template name, switched off, under the manager.
+    std::map<std::string, std::vector<engine::Ref<engine::AudioSource>>> _pool;
+    // The named templates of the folder.
+    std::map<std::string, engine::Ref<engine::Prefab>> _poolSource;
+
+    // Idle copies waiting under `templateName`.
+    std::size_t IdleCount(const std::string& templateName) const;
+    // The object a pooled source lives on: the copy of its template.
+    engine::GameObject* ObjectOf(engine::AudioSource* source) const;
+
+protected:
+    // Forgets what it held; keeps one idle copy of the default template (switched on when
+    // `defaultCopyActive`) and one of every folder template that has a source.
+    void LoadTemplates(engine::GameObject* host, engine::Prefab* defaultTemplate, const std::string& folder,
+                       bool defaultCopyActive);
+    engine::AudioSource* MakeCopy(engine::Prefab* tpl, bool active);
+    engine::AudioSource* Pop(const std::string& name);
+    engine::AudioSource* DefaultSource(engine::Prefab* defaultTemplate);
+    // A source of a bank entry (its trigger names the template): an idle one, else a new copy.
+    template <class Entry>
+    engine::AudioSource* GetSource(const Entry& with) {
+        return SourceOf(with.Trigger(), with.Template());
+    }
+    engine::AudioSource* GetSource(const std::string& folderTemplate);
+
+private:
+    engine::AudioSource* SourceOf(const std::string& name, engine::Prefab* tpl);
+
+    engine::Ref<engine::GameObject> host_;
+    // Copy roots by source, for templates whose source sits below the root.
+    std::map<std::uint64_t, engine::Ref<engine::GameObject>> _copyRoots;
+};
+
+}  // namespace Moonfern::Tools
