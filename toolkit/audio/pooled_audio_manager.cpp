@@ -66,26 +66,7 @@ engine::AudioSource* PooledAudioManager::GetAudioSource_SelfManaged(const DataEn
     return ChooseSource(play, with);
 }
 
-void PooledAudioManager::Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop,
-                               engine::Vec3 position, engine::GameObject* parent) {
-    source->clip = clip;
-    source->pitch = pitch;
-    source->loop = loop;
-    engine::GameObject* go = ObjectOf(source);
-    if (parent) {
-        go->setParent(parent);
-        go->transform()->localPosition = position;
-    } else {
-        go->transform()->setPosition(position);
-    }
-}
 
-void PooledAudioManager::ReturnToPool(engine::AudioSource* source, const std::string& key) {
-    engine::GameObject* go = ObjectOf(source);
-    go->setActive(false);
-    go->setParent(gameObject());
-    _pool[key].emplace_back(source);
-}
 
 void PooledAudioManager::SoundRelease(Player<>* player) {
     auto* p = dynamic_cast<AudioPlayer*>(player);

@@ -98,9 +98,6 @@ private:
 
     engine::AudioSource* ChooseSource(const DataEnum_AudioClipBank& play, const DataEnum_AudioSourceBank& with);
     engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
-    void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
-               engine::GameObject* parent);
-    void ReturnToPool(engine::AudioSource* source, const std::string& key);
     void SoundRelease(Player<>* player);
     void SpeakerRelease(Player<>* player);
     void StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop, SoundStopped whenSoundStop);

@@ -96,4 +96,25 @@ engine::AudioSource* SourcePool::GetSource(const std::string& folderTemplate) {
     return it == _poolSource.end() ? nullptr : MakeCopy(it->second.get(), true);
 }
 
+void SourcePool::Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
+                       engine::GameObject* parent) {
+    source->clip = clip;
+    source->pitch = pitch;
+    source->loop = loop;
+    engine::GameObject* go = ObjectOf(source);
+    if (parent) {
+        go->setParent(parent);
+        go->transform()->localPosition = position;
+    } else {
+        go->transform()->setPosition(position);
+    }
+}
+
+void SourcePool::ReturnToPool(engine::AudioSource* source, const std::string& key) {
+    engine::GameObject* go = ObjectOf(source);
+    go->setActive(false);
+    go->setParent(host_.get());
+    _pool[key].emplace_back(source);
+}
+
 }  // namespace Moonfern::Tools

@@ -9,6 +9,7 @@
 #include "engine/asset.h"
 #include "engine/audio/audio_source.h"
 #include "engine/gameobject.h"
+#include "engine/math.h"
 
 namespace Moonfern::Tools {
 
@@ -38,6 +39,12 @@ protected:
         return SourceOf(with.Trigger(), with.Template());
     }
     engine::AudioSource* GetSource(const std::string& folderTemplate);
+    // Sets the clip and places the source's copy: under `parent` at that local position, else
+    // at that world position.
+    void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
+               engine::GameObject* parent);
+    // Switches the copy off and puts it back under the manager, on the stack of `key`.
+    void ReturnToPool(engine::AudioSource* source, const std::string& key);
 
 private:
     engine::AudioSource* SourceOf(const std::string& name, engine::Prefab* tpl);

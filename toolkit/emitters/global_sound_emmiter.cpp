@@ -58,26 +58,7 @@ engine::AudioSource* GlobalSoundEmmiter::ChooseSource(const DataEnum_ClipBank& p
     return GetDefaultSource();
 }
 
-void GlobalSoundEmmiter::Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop,
-                               engine::Vec3 position, engine::GameObject* parent) {
-    source->clip = clip;
-    source->pitch = pitch;
-    source->loop = loop;
-    engine::GameObject* go = ObjectOf(source);
-    if (parent) {
-        go->setParent(parent);
-        go->transform()->localPosition = position;
-    } else {
-        go->transform()->setPosition(position);
-    }
-}
 
-void GlobalSoundEmmiter::ReturnToPool(engine::AudioSource* source, const std::string& key) {
-    engine::GameObject* go = ObjectOf(source);
-    go->setActive(false);
-    go->setParent(gameObject());
-    _pool[key].emplace_back(source);
-}
 
 void GlobalSoundEmmiter::SoundRelease(const std::string& id, engine::AudioSource* source) {
     if (source) ReturnToPool(source, id);

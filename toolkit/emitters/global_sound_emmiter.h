@@ -80,9 +80,6 @@ public:
 private:
     engine::AudioSource* ChooseSource(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with);
     engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
-    void Place(engine::AudioSource* source, engine::AudioClip* clip, float pitch, bool loop, engine::Vec3 position,
-               engine::GameObject* parent);
-    void ReturnToPool(engine::AudioSource* source, const std::string& key);
     void SoundRelease(const std::string& id, engine::AudioSource* source);
     void SpeakerRelease(const std::string& id, engine::AudioSource* source);
     void StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
