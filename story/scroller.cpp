@@ -31,6 +31,28 @@ void Scroller::visit(engine::Visitor& v) {
     WW_FIELD(v, sensibility);
     WW_FIELD(v, speed);
     WW_FIELD(v, focusScaleFactor);
+    WW_FIELD(v, items);
+    WW_FIELD(v, focus);
+}
+
+void Scroller::start() {
+    // Items named by the content fill the carousel by themselves; otherwise a caller does.
+    if (initialized || items.empty()) return;
+    std::vector<engine::Component*> list;
+    for (auto& r : items)
+        if (r) list.push_back(r.get());
+    if (!list.empty()) SetItemsList(list, focus);
+}
+
+bool Scroller::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) {
+    if (function == "OnDragBegin") OnDragBegin();
+    else if (function == "OnDraging") OnDraging();
+    else if (function == "OnDragEnd") OnDragEnd();
+    else if (function == "FocusItem") {
+        if (arg.intParameter < 0 || arg.intParameter >= static_cast<int>(items.size())) return true;
+        FocusItem(arg.intParameter);
+    } else return false;
+    return true;
 }
 
 Vec2 Scroller::Pointer() const {

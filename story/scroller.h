@@ -5,17 +5,21 @@
 #include <functional>
 #include <vector>
 
+#include "engine/anim/animation_event.h"
 #include "engine/gameobject.h"
 #include "engine/reflect.h"
 
-class Scroller : public engine::Component {
+class Scroller : public engine::Component, public engine::IAnimationEventReceiver {
     WW_TYPE(Scroller)
 public:
     using OnItemAction = std::function<void(int index, float focusScale)>;
     using OnMove = std::function<void()>;
 
     void visit(engine::Visitor& v) override;
+    void start() override;
     void update() override;
+    // The drag notifications and FocusItem, for the content's event triggers.
+    bool OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) override;
 
     OnItemAction onFocusGain;
     OnItemAction onFocusLoss;

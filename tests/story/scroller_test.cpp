@@ -102,6 +102,23 @@ TEST_F(ScrollerTest, FilledListIsLaidOutAtOnceAroundTheFocus) {
     EXPECT_EQ(scroller->getComponent<RectTransform>()->sizeDelta, (Vec2{3840, 800}));
 }
 
+TEST_F(ScrollerTest, ItemsNamedByTheContentFillItAndEventsMoveIt) {
+    for (auto* c : list) scroller->items.emplace_back(c);
+    scroller->focus = 1;
+    frames(2);
+    EXPECT_EQ(scroller->GetFocusedItem(), 1);
+    expectSettled(1);
+    AnimationEventArg arg;
+    arg.intParameter = 3;
+    EXPECT_TRUE(scroller->OnAnimationEvent("FocusItem", arg));
+    arg.intParameter = 9;  // not an item: nothing moves
+    EXPECT_TRUE(scroller->OnAnimationEvent("FocusItem", arg));
+    EXPECT_FALSE(scroller->OnAnimationEvent("Nothing", arg));
+    seconds(0.5);
+    EXPECT_EQ(scroller->GetFocusedItem(), 3);
+    expectSettled(3);
+}
+
 TEST_F(ScrollerTest, SetItemsListClampsTheFocus) {
     const struct { int asked, focus; } cases[] = {{-3, 0}, {0, 0}, {4, 4}, {9, 4}};
     for (auto c : cases) {
