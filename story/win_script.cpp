@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "story/drag_script.h"
 #include "story/interractable.h"
 
 using namespace engine;
@@ -92,23 +93,29 @@ void WinScript::SwitchTouch() {
     }
 }
 
-void WinScript::EndDrag(Interractable* obj, bool touching) {
+void WinScript::EndDrag(Interractable* obj) {
+    auto* drag = dynamic_cast<DragScript*>(obj);
+    if (!drag || !drag->JudgedOnRelease()) return;
     // One judgement per drag.
     if (trigger) return;
     trigger = true;
-    if (obj && touching && !obj->win) DoWinObj(obj);
+    if (!drag->contact.empty() && !drag->win) DoWinObj(drag);
 }
 
-void WinScript::OnEnterDrag(Interractable* obj, const std::vector<ColliderWin>& colliders) {
-    for (auto& c : colliders)
+void WinScript::OnEnterDrag(Interractable* obj) {
+    auto* drag = dynamic_cast<DragScript*>(obj);
+    if (!drag) return;
+    for (auto& c : drag->collWin)
         if (c.index > 0) return;
-    DoWinObj(obj);
+    DoWinObj(drag);
 }
 
-void WinScript::OnTimerEnd(Interractable* obj, const std::vector<ColliderWin>& colliders) {
-    for (auto& c : colliders)
+void WinScript::OnTimerEnd(Interractable* obj) {
+    auto* drag = dynamic_cast<DragScript*>(obj);
+    if (!drag) return;
+    for (auto& c : drag->collWin)
         if (c.elapsed < c.timed) return;
-    DoWinObj(obj);
+    DoWinObj(drag);
 }
 
 void WinScript::DoWinObj(Interractable* obj) {

@@ -45,14 +45,18 @@ public:
 
     // Hooks called by the interactables.
     void IsTouched(Interractable* obj);
+    // The drag hooks read the drag's own state (story/drag_script.h); for an interactable
+    // that is no drag they do nothing (BeginDrag still clears `trigger`).
     void BeginDrag(Interractable*) { trigger = false; }
     void Draging(Interractable*) {}
-    // A plain drag's release; `touching`: its object touches at least one collider now.
-    void EndDrag(Interractable* obj, bool touching);
-    // An over-drag spent a pass, or a timed drag's timer ran out; `colliders` are its entries.
-    void OnEnterDrag(Interractable* obj, const std::vector<ColliderWin>& colliders);
-    void OnExitDrag(Interractable* obj, const std::vector<ColliderWin>& colliders) { OnEnterDrag(obj, colliders); }
-    void OnTimerEnd(Interractable* obj, const std::vector<ColliderWin>& colliders);
+    // A drag's release: judged once per drag, for kinds judged at their release (plain
+    // drags); a win when the drag's `contact` is not empty.
+    void EndDrag(Interractable* obj);
+    // An over-drag spent a pass: a win once every entry of its `collWin` has `index` 0.
+    void OnEnterDrag(Interractable* obj);
+    void OnExitDrag(Interractable* obj) { OnEnterDrag(obj); }
+    // A timed drag's timer ran out: a win once every entry of its `collWin` has reached `timed`.
+    void OnTimerEnd(Interractable* obj);
     void OnlyOneTrigger(bool val) { onlyOne = val; }
 
     virtual void DoWinObj(Interractable* obj);

@@ -18,6 +18,7 @@
 #include "engine/scene.h"
 #include "shell/game_scenes.h"
 #include "shell/messages.h"
+#include "story/drag_script.h"
 #include "story/interractable.h"
 #include "story/target_enter.h"
 #include "story/win_script.h"
@@ -80,8 +81,8 @@ protected:
     }
 
     // A win condition over `items`, set up before its object goes live as content would be.
-    template <class W = WinScript>
-    W* condition(const std::string& name, const std::vector<Tappable*>& items, bool onlyOne = false, bool leftOver = false) {
+    template <class W = WinScript, class I = Tappable>
+    W* condition(const std::string& name, const std::vector<I*>& items, bool onlyOne = false, bool leftOver = false) {
         auto* go = GameObject::create(name);
         go->setActive(false);
         auto* w = go->addComponent<W>();
@@ -188,42 +189,67 @@ TEST_F(WinConditionTest, WonInteractableReportedAgainCountsOnce) {
 }
 
 TEST_F(WinConditionTest, PlainDragReleaseIsJudgedOncePerDrag) {
-    std::vector<Tappable*> items{tappable("A")};
-    auto* w = condition("W", items);
+    auto* drag = GameObject::create("A")->addComponent<DragScript>();
+    auto* spot = GameObject::create("Spot")->addComponent<BoxCollider2D>();
+    drag->collWin.push_back({});
+    drag->collWin.back().item = spot;
+    auto* w = condition("W", std::vector<DragScript*>{drag});
     frames(1);
-    w->BeginDrag(items[0]);
-    w->EndDrag(items[0], false);  // dropped on nothing
-    w->EndDrag(items[0], true);   // same drag: ignored
-    EXPECT_FALSE(items[0]->win);
+    w->BeginDrag(drag);
+    w->EndDrag(drag);  // dropped on nothing
+    drag->contact.emplace_back(spot);
+    w->EndDrag(drag);  // same drag: ignored
+    EXPECT_FALSE(drag->win);
     EXPECT_TRUE(recorder->got.empty());
-    w->BeginDrag(items[0]);
-    w->EndDrag(items[0], true);
-    EXPECT_TRUE(items[0]->win);
+    w->BeginDrag(drag);
+    w->EndDrag(drag);
+    EXPECT_TRUE(drag->win);
     EXPECT_EQ(recorder->got.size(), 1u);
 }
 
-TEST_F(WinConditionTest, OverAndTimedDragsWinOnceEveryColliderIsDone) {
-    std::vector<Tappable*> items{tappable("A"), tappable("B")};
-    auto* w = condition("W", items);
+TEST_F(WinConditionTest, ReleaseOfADragNotJudgedAtItsReleaseIsNoWin) {
+    // The hooks of the drag kinds that win otherwise (over-drags, timed drags) and of
+    // interactables that are no drag at all do nothing.
+    struct Passes : DragScript {
+        bool JudgedOnRelease() const override { return false; }
+    };
+    auto* drag = GameObject::create("A")->addComponent<Passes>();
+    auto* tap = tappable("B");
+    auto* w = condition<WinScript, Interractable>("W", {drag, tap});
     frames(1);
-    std::vector<ColliderWin> passes(2);
-    passes[0].index = 1;
-    w->OnEnterDrag(items[0], passes);
-    EXPECT_FALSE(items[0]->win);
-    passes[0].index = 0;
-    w->OnExitDrag(items[0], passes);
-    EXPECT_TRUE(items[0]->win);
+    drag->contact.emplace_back(GameObject::create("Spot")->addComponent<BoxCollider2D>());
+    w->BeginDrag(drag);
+    w->EndDrag(drag);
+    w->EndDrag(tap);
+    w->OnEnterDrag(tap);
+    w->OnTimerEnd(tap);
+    EXPECT_FALSE(drag->win);
+    EXPECT_FALSE(tap->win);
+}
 
-    std::vector<ColliderWin> timed(2);
-    timed[0].timed = 1;
-    timed[0].elapsed = 1;
-    timed[1].timed = 2;
-    timed[1].elapsed = 1.5f;
-    w->OnTimerEnd(items[1], timed);
-    EXPECT_FALSE(items[1]->win);
-    timed[1].elapsed = 2;
-    w->OnTimerEnd(items[1], timed);
-    EXPECT_TRUE(items[1]->win);
+TEST_F(WinConditionTest, OverAndTimedDragsWinOnceEveryColliderIsDone) {
+    auto* over = GameObject::create("A")->addComponent<DragScript>();
+    auto* timed = GameObject::create("B")->addComponent<DragScript>();
+    auto* w = condition("W", std::vector<DragScript*>{over, timed});
+    frames(1);
+    over->collWin.resize(2);
+    over->collWin[0].index = 1;
+    w->OnEnterDrag(over);
+    EXPECT_FALSE(over->win);
+    over->collWin[0].index = 0;
+    w->OnExitDrag(over);
+    EXPECT_TRUE(over->win);
+
+    timed->collWin.resize(2);
+    timed->collWin[0].timed = 1;
+    timed->collWin[0].elapsed = 1;
+    timed->collWin[1].timed = 2;
+    timed->collWin[1].elapsed = 1.5f;
+    w->OnTimerEnd(timed);
+    EXPECT_FALSE(timed->win);
+    timed->collWin[1].elapsed = 2;
+    w->OnTimerEnd(timed);
+    EXPECT_TRUE(timed->win);
     EXPECT_EQ(recorder->got.size(), 1u);
 }
 
