@@ -32,7 +32,7 @@ void SceneState::UnloadScene(bool withPause) {
     auto* transition = Moonfern::TulioWispwood::Transition::instance();
     if (!transition) return;
     transition->ChangeColor(self->color);
-    transition->LoadScene("MainMenu", withPause);
+    transition->LoadSceneByName_Transition("MainMenu", withPause);
 }
 
 // ---------------------------------------------------------------- GameScenes

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gameobject.h"
+#include "engine/ui/image.h"
 #include "menu/btn_home.h"
 #include "menu/rate_me.h"
 #include "shell/game_scenes.h"
@@ -123,9 +124,10 @@ TEST_F(StoryActsTest, UnloadMessageForItsOwnSceneLeavesForTheMenu) {
     frames(1);
     EXPECT_FALSE(scenes::isLoaded("MainMenu"));
     Messages::SendMessageDirect(Message({}, "unloadScene_Story", nullptr, scenes_->gameObject()));
-    EXPECT_EQ(transition->color, (Color{1, 128.f / 255.f, 0, 1}));
-    frames(1);
-    EXPECT_TRUE(scenes::isLoaded("MainMenu"));
+    ASSERT_EQ(transition->toChangeColor.size(), 1u);
+    EXPECT_EQ(transition->toChangeColor[0]->color, (Color{1, 128.f / 255.f, 0, 1}));
+    // No cover animation in this scene: the menu comes after the transition's delay.
+    ASSERT_TRUE(until([] { return scenes::isLoaded("MainMenu"); }, 3));
     EXPECT_FALSE(scenes::isValid("Story"));
 }
 
