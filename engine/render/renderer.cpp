@@ -51,6 +51,8 @@ void linkTypes() {
     (void)ParticleSystem::staticType();
     (void)LineRenderer::staticType();
     (void)Sprite::staticType();
+    (void)Texture::staticType();
+    (void)Material::staticType();
     (void)ui::Canvas::staticType();
     (void)ui::CanvasScaler::staticType();
     (void)ui::CanvasGroup::staticType();
@@ -106,7 +108,7 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
             it.line->draw(batch, st().renderer, camPos, inv, hw, hh, h);
             continue;
         }
-        SDL_Texture* tex = it.r->sprite->texture(st().renderer);
+        SDL_Texture* tex = it.r->drawTexture(st().renderer);
         if (!tex) continue;
         Vec3 c[4];
         it.r->worldCorners(c);

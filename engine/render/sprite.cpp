@@ -3,30 +3,45 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <vector>
+
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
 
+WW_REGISTER(PictureSettings, "Engine.PictureSettings", ScriptableObject)
 WW_REGISTER(Sprite, "Engine.Sprite", Asset)
 
 namespace {
 bool registeredLoader = [] {
     resources::registerLoader(Sprite::staticType(), {".png", ".svg"},
-                              [](const std::filesystem::path& file, const std::string&) -> std::unique_ptr<Asset> {
-                                  return Sprite::loadFile(file);
+                              [](const std::filesystem::path& file, const std::string& rpath) -> std::unique_ptr<Asset> {
+                                  auto s = Sprite::loadFile(file);
+                                  if (!s) return nullptr;
+                                  if (auto* set = resources::load<PictureSettings>(rpath + ".picture")) {
+                                      s->pivot = set->pivot;
+                                      s->pixelsPerUnit = set->pixelsPerUnit;
+                                      if (Texture* t = s->texture()) t->setReadable(set->readable);
+                                  }
+                                  return s;
                               });
     return true;
 }();
 }  // namespace
 
+void PictureSettings::visit(Visitor& v) {
+    WW_FIELD(v, readable);
+    WW_FIELD(v, pivot);
+    WW_FIELD(v, pixelsPerUnit);
+}
+
 Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
     // Textures of an earlier renderer went with it.
-    if (texture_ && textureGeneration_ == render::detail::generation()) SDL_DestroyTexture(texture_);
-    if (surface_) SDL_FreeSurface(surface_);
+    if (part_ && partGeneration_ == render::detail::generation()) SDL_DestroyTexture(part_);
 }
 
 void Sprite::visit(Visitor& v) {
@@ -35,17 +50,12 @@ void Sprite::visit(Visitor& v) {
 }
 
 std::unique_ptr<Sprite> Sprite::fromSurface(SDL_Surface* surface) {
-    if (!surface) return nullptr;
-    SDL_Surface* argb = surface;
-    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(surface);
-        if (!argb) return nullptr;
-    }
+    auto t = Texture::fromSurface(surface);
+    if (!t) return nullptr;
     auto s = std::make_unique<Sprite>();
-    s->surface_ = argb;
-    s->width_ = argb->w;
-    s->height_ = argb->h;
+    s->rect_ = t->bounds();
+    s->texture_ = t.get();
+    s->owned_ = std::move(t);
     return s;
 }
 
@@ -66,27 +76,78 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
         return nullptr;
     }
     s->setName(file.stem().string());
+    s->owned_->setName(file.stem().string());
+    return s;
+}
+
+std::unique_ptr<Sprite> Sprite::create(Texture* texture, PixelRect rect, Vec2 pivotPixels, float pixelsPerUnit) {
+    if (!texture) return nullptr;
+    PixelRect r = rect.intersected(texture->bounds());
+    if (r.empty()) return nullptr;
+    auto s = std::make_unique<Sprite>();
+    s->texture_ = texture;
+    s->rect_ = r;
+    s->pivot = {pivotPixels.x / float(r.w), pivotPixels.y / float(r.h)};
+    s->pixelsPerUnit = pixelsPerUnit;
+    s->setName(texture->name());
     return s;
 }
 
 Vec2 Sprite::worldSize() const {
     float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
-    return {float(width_) / ppu, float(height_) / ppu};
+    return {float(rect_.w) / ppu, float(rect_.h) / ppu};
+}
+
+SDL_Surface* Sprite::surface() const {
+    Texture* t = texture_.get();
+    return t ? t->surface() : nullptr;
+}
+
+bool Sprite::coversTexture() const {
+    Texture* t = texture_.get();
+    return t && rect_ == t->bounds();
+}
+
+void Sprite::uploadPart(const PixelRect& part) {
+    Texture* t = texture_.get();
+    PixelRect p = part.intersected(rect_);
+    if (p.empty()) return;
+    SDL_Surface* src = t->surface();
+    // Rows of SDL textures run from the top.
+    SDL_Rect dst{p.x - rect_.x, (rect_.y + rect_.h) - (p.y + p.h), p.w, p.h};
+    const std::uint8_t* first = static_cast<const std::uint8_t*>(src->pixels) +
+                                std::size_t(t->height() - (p.y + p.h)) * std::size_t(src->pitch) + std::size_t(p.x) * 4;
+    SDL_UpdateTexture(part_, &dst, first, src->pitch);
 }
 
 SDL_Texture* Sprite::texture(SDL_Renderer* renderer) {
-    if (!renderer || !surface_) return nullptr;
+    Texture* t = texture_.get();
+    if (!renderer || !t) return nullptr;
+    if (coversTexture()) return t->gpuTexture(renderer);
     std::uint64_t gen = render::detail::generation();
-    if (textureGeneration_ == gen) return texture_;  // null after a failure: logged once
-    texture_ = SDL_CreateTextureFromSurface(renderer, surface_);
-    textureGeneration_ = gen;
-    if (!texture_) {
-        log::error("Sprite " + name() + ": cannot make a texture: " + SDL_GetError());
-        return nullptr;
+    if (partGeneration_ != gen) {
+        partGeneration_ = gen;
+        part_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, rect_.w, rect_.h);
+        if (!part_) {
+            log::error("Sprite " + name() + ": cannot make a texture: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(part_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(part_, SDL_ScaleModeLinear);
+        uploadPart(rect_);
+        partVersion_ = t->version();
+        return part_;
     }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-    return texture_;
+    if (!part_) return nullptr;  // a failure is logged once
+    if (partVersion_ != t->version()) {
+        std::vector<PixelRect> changed;
+        if (t->changesSince(partVersion_, changed))
+            for (const PixelRect& c : changed) uploadPart(c);
+        else
+            uploadPart(rect_);
+        partVersion_ = t->version();
+    }
+    return part_;
 }
 
 }  // namespace engine

@@ -1,18 +1,31 @@
 #pragma once
-// A picture asset: pixels loaded from a PNG or an SVG file of the resources folder
-// (an SVG is rasterised at its own width and height), with a pivot and a scale to world units.
+// A picture asset: a rectangle of a texture with a pivot and a scale to world units.
+// Pictures of the resources folder (PNG, or SVG rasterised at its own width and height)
+// own their texture; sprites made from a texture at run time only look at it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
 #include "engine/asset.h"
 #include "engine/math.h"
+#include "engine/render/texture.h"
 
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Renderer;
 
 namespace engine {
+
+// Settings of one picture file, read from "<picture>.picture.json" beside it when there
+// is one: {"type": "Engine.PictureSettings", "fields": {"readable": false, ...}}.
+class PictureSettings final : public ScriptableObject {
+    WW_TYPE(PictureSettings)
+public:
+    void visit(Visitor& v) override;
+    bool readable = true;          // code may read and write the picture's pixels
+    Vec2 pivot{0.5f, 0.5f};        // 0..1 from the bottom-left of the picture
+    float pixelsPerUnit = 100;
+};
 
 class Sprite final : public Asset {
     WW_TYPE(Sprite)
@@ -21,17 +34,31 @@ public:
     ~Sprite() override;
     void visit(Visitor& v) override;
 
-    // Takes ownership of `surface` (converted to 32-bit ARGB); null when the surface is null.
+    // Takes ownership of `surface` (converted to 32-bit ARGB) as the sprite's own texture;
+    // null when the surface is null.
     static std::unique_ptr<Sprite> fromSurface(SDL_Surface* surface);
     // Reads a PNG or SVG file; logs an error naming the file and gives null when it cannot.
     static std::unique_ptr<Sprite> loadFile(const std::filesystem::path& file);
+    // The part `rect` of `texture` (clipped to it), its pivot `pivotPixels` from the
+    // rectangle's bottom-left. The texture stays its owner's: once it is gone the sprite
+    // draws nothing. Null without a texture or when nothing of `rect` lies inside it.
+    static std::unique_ptr<Sprite> create(Texture* texture, PixelRect rect, Vec2 pivotPixels, float pixelsPerUnit = 100);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    // The rectangle's size in pixels.
+    int width() const { return rect_.w; }
+    int height() const { return rect_.h; }
+    // Where the sprite lies in its texture.
+    PixelRect rect() const { return rect_; }
+    Vec2 pivotPixels() const { return {pivot.x * float(rect_.w), pivot.y * float(rect_.h)}; }
     // Size in world units: pixels / pixelsPerUnit.
     Vec2 worldSize() const;
-    SDL_Surface* surface() const { return surface_; }
-    // The texture for `renderer`, made on first use and remade when the renderer changes.
+    // The texture the sprite is cut from (none once it is gone).
+    Texture* texture() const { return texture_.get(); }
+    // The whole texture's pixels.
+    SDL_Surface* surface() const;
+    // A GPU texture showing exactly the sprite's rectangle for `renderer`: the texture's own
+    // copy when the sprite covers all of it, else one kept by the sprite and brought up to
+    // date with the texture's applied changes.
     SDL_Texture* texture(SDL_Renderer* renderer);
 
     Vec2 pivot{0.5f, 0.5f};      // 0..1 from the bottom-left of the picture
@@ -44,10 +71,16 @@ public:
     Border border;
 
 private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::uint64_t textureGeneration_ = 0;  // renderer generation the texture belongs to
-    int width_ = 0, height_ = 0;
+    bool coversTexture() const;
+    void uploadPart(const PixelRect& part);
+
+    std::unique_ptr<Texture> owned_;
+    Ref<Texture> texture_;
+    PixelRect rect_;
+    // The copy of a part of a texture.
+    SDL_Texture* part_ = nullptr;
+    std::uint64_t partGeneration_ = 0;  // renderer generation the copy belongs to
+    std::uint64_t partVersion_ = 0;     // texture version the copy shows
 };
 
 }  // namespace engine

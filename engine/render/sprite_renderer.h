@@ -1,10 +1,15 @@
 #pragma once
 // Draws a sprite in the world with its object's transform.
+#include <memory>
 #include <string>
 
 #include "engine/gameobject.h"
 #include "engine/math.h"
+#include "engine/render/material.h"
 #include "engine/render/sprite.h"
+
+struct SDL_Texture;
+struct SDL_Renderer;
 
 namespace engine {
 
@@ -22,9 +27,13 @@ struct Bounds {
 // pixelsPerUnit world units, placed by the world transform (position, rotation about z,
 // scale) around the sprite's pivot, tinted by `color`.
 // Order: sorting layer, then sortingOrder, then farther z first, then creation order.
+// With a "_Mask" texture in its material the picture is drawn cut by the mask (see
+// Material); the cut picture is kept and redone only where picture or mask changed.
 class SpriteRenderer final : public Component {
     WW_TYPE(SpriteRenderer)
 public:
+    SpriteRenderer();
+    ~SpriteRenderer() override;
     void visit(Visitor& v) override;
     bool wantsUpdate() const override { return false; }
 
@@ -40,6 +49,19 @@ public:
     Bounds bounds() const;
     // The picture's four corners in world space: bottom-left, bottom-right, top-right, top-left.
     void worldCorners(Vec3 out[4]) const;
+
+    // The renderer's own material, made on first request.
+    Material* material();
+    // The picture cut by the material's mask, brought up to date with the changes applied
+    // to picture and mask since the last call; none without sprite, texture or mask.
+    Texture* maskedPicture();
+    // What to draw for `renderer`: the masked picture, else the sprite's own texture.
+    SDL_Texture* drawTexture(SDL_Renderer* renderer);
+
+private:
+    struct Masked;
+    std::unique_ptr<Material> material_;
+    std::unique_ptr<Masked> masked_;
 };
 
 }  // namespace engine
