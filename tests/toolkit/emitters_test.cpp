@@ -306,6 +306,18 @@ TEST_F(EmitterTest, EntriesByIndexAndName) {
     EXPECT_EQ(e->containers.size(), 2u);
 }
 
+TEST_F(EmitterTest, ContentEventsPlayEntriesByIndexAndName) {
+    SoundEmitter* e = MakeEmitter(SoundEmitter::Mode::Random, {Entry("a", "one"), Entry("b", "two"), Entry("c", "half")});
+    engine::AnimationEventArg byIndex;
+    byIndex.intParameter = 2;
+    engine::AnimationEventArg byName;
+    byName.stringParameter = "b";
+    EXPECT_TRUE(engine::animation_events::send(*e->gameObject(), "PlayAudioClipAtIndex", byIndex));
+    EXPECT_TRUE(engine::animation_events::send(*e->gameObject(), "PlayAudioClip", byName));
+    EXPECT_FALSE(e->OnAnimationEvent("Explode", byName));
+    EXPECT_EQ(Played(), (std::vector<std::string>{"half", "two"}));
+}
+
 // A bare clip through the entry at positionPlay, or on the default source at pitch 1; both
 // go back to the pool by themselves.
 TEST_F(EmitterTest, SingleClipsReleaseThemselves) {

@@ -147,6 +147,23 @@ void RemoteSoundEmmiter::visit(engine::Visitor& v) {
     WW_FIELD(v, preventRepeat);
 }
 
+bool SoundEmitter::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) {
+    if (function == "Play") Play();
+    else if (function == "PlayAudioClipAtIndex") PlayAudioClipAtIndex(arg.intParameter);
+    else if (function == "PlayAudioClip") PlayAudioClip(arg.stringParameter);
+    else if (function == "Pause") Pause();
+    else if (function == "Resume") Resume();
+    else if (function == "Abort") Abort();
+    else return false;
+    return true;
+}
+
+bool RemoteSoundEmmiter::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg&) {
+    if (function != "PlayAudioBank") return false;
+    PlayAudioBank();
+    return true;
+}
+
 void RemoteSoundEmmiter::PlayAudioBank() { resource.Play(PositionOf(gameObject()), gameObject()); }
 
 void RemoteSoundEmmiter::PlayAudio3D(engine::AudioClip* clip) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation_event.h"
 #include "engine/gameobject.h"
 #include "engine/reflect.h"
 #include "toolkit/audio/audio_banks.h"
@@ -42,7 +43,7 @@ private:
     engine::GameObject* ParentFor(engine::GameObject* obj) const { return attachToObject ? obj : nullptr; }
 };
 
-class SoundEmitter : public engine::Component {
+class SoundEmitter : public engine::Component, public engine::IAnimationEventReceiver {
     WW_TYPE(SoundEmitter)
 public:
     enum class Mode { Random = 0, PingPong = 1, Clamp = 2, Loop = 3, All = 4, Position = 5 };
@@ -65,6 +66,9 @@ public:
     void Pause();
     void Resume();
     void Abort();
+    // Content's clip and trigger events: Play, PlayAudioClipAtIndex (int), PlayAudioClip
+    // (string), Pause, Resume, Abort.
+    bool OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) override;
 
     // The entry index the mode picks for `count` entries, moving positionPlay as the mode does.
     int NextIndex(int count);
@@ -74,7 +78,7 @@ private:
     void Released(const std::string& id, engine::Ref<engine::AudioSource> source);
 };
 
-class RemoteSoundEmmiter : public engine::Component {
+class RemoteSoundEmmiter : public engine::Component, public engine::IAnimationEventReceiver {
     WW_TYPE(RemoteSoundEmmiter)
 public:
     PlayAudio resource;
@@ -86,6 +90,8 @@ public:
     bool wantsUpdate() const override { return false; }
 
     void PlayAudioBank();
+    // "PlayAudioBank" from content events.
+    bool OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) override;
     // On the default source at pitch 1; with preventRepeat, the clip just played is ignored.
     void PlayAudio3D(engine::AudioClip* clip);
 
