@@ -34,6 +34,27 @@ void TouchScript::onEnable() {
     _squashing = startCoroutine(Squashing());
 }
 
+void TouchScript::onDisable() {
+    // Hiding the object stops the routines mid-bounce or mid-wobble; put the object back at
+    // rest, or the next enable would take the bent figure as the resting one. A component
+    // merely switched off (a win) keeps its routines, which finish by themselves.
+    if (_scaleRestTaken && _squashing.done()) {
+        if (so) SquashTarget()->localScale = sd.initScale;
+        so = false;
+        transform()->localScale = data.initScale;
+        data.time = 0;
+        sd.time = 0;
+    }
+    if (_angleRestTaken && _rotating.done()) {
+        if (ro) {
+            RotateTarget()->setLocalEulerAngles(rd.initScale);
+            if (rd.switchAxes) rd.amplitude = -rd.amplitude;
+        }
+        ro = false;
+        rd.time = 0;
+    }
+}
+
 void TouchScript::onDestroy() { stopAllCoroutines(); }
 
 Routine TouchScript::Squashing() {
@@ -48,6 +69,7 @@ Routine TouchScript::Squashing() {
     data.variation = {_dataFraction.x * data.initScale.x, _dataFraction.y * data.initScale.y};
     sd.initScale = SquashTarget()->localScale;
     sd.variation = {_sdFraction.x * sd.initScale.x, _sdFraction.y * sd.initScale.y};
+    _scaleRestTaken = true;
     for (;;) {
         co_await wfeof;
         if (so) {
@@ -71,6 +93,7 @@ Routine TouchScript::Squashing() {
 
 Routine TouchScript::Rotating() {
     rd.initScale = RotateTarget()->localEulerAngles();
+    _angleRestTaken = true;
     for (;;) {
         co_await wfeof;
         Transform* t = RotateTarget();

@@ -19,6 +19,7 @@ public:
 
     void visit(engine::Visitor& v) override;
     void onEnable() override;
+    void onDisable() override;
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
     void OnPointerDown(engine::ui::PointerEventData& eventData) override;
@@ -52,6 +53,8 @@ private:
     engine::Vec2 _dataFraction{0, 0};
     engine::Vec2 _sdFraction{0, 0};
     bool _fractionsTaken = false;
+    bool _scaleRestTaken = false;
+    bool _angleRestTaken = false;
 };
 
 class TouchSwitch : public TouchScript, public ITouchSwitch {

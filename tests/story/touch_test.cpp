@@ -278,6 +278,36 @@ TEST_F(TouchGestureTest, OnceBounceScalesVariationByRestAndEndsAtRest) {
     EXPECT_EQ(t->sd.variation, (Vec2{1.6f, 1.6f}));
 }
 
+TEST_F(TouchGestureTest, HiddenMidBounceComesBackAtRest) {
+    auto* t = touchObject("Bouncy", [](TouchScript& s) {
+        s.transform()->localScale = {2, 2, 1};
+        s.transform()->setLocalEulerAngles({0, 0, 30});
+        s.squashOnce = true;
+        s.rotateOnce = true;
+    });
+    frames(1);
+    touch(t);
+    frames(5);
+    ASSERT_NE(t->transform()->localScale, (Vec3{2, 2, 1}));
+    t->gameObject()->setActive(false);
+    EXPECT_EQ(t->transform()->localScale, (Vec3{2, 2, 1}));
+    EXPECT_NEAR(t->transform()->localEulerAngles().z, 30, 1e-3f);
+    t->gameObject()->setActive(true);
+    frames(2);
+    EXPECT_EQ(t->transform()->localScale, (Vec3{2, 2, 1}));
+    EXPECT_NEAR(t->transform()->localEulerAngles().z, 30, 1e-3f);
+    EXPECT_FALSE(t->so);
+    EXPECT_FALSE(t->ro);
+
+    // Only switched off (as a win does), the bounce goes on to its end.
+    touch(t);
+    frames(2);
+    t->setEnabled(false);
+    frames(2);
+    EXPECT_TRUE(t->so);
+    EXPECT_NE(t->transform()->localScale, (Vec3{2, 2, 1}));
+}
+
 TEST_F(TouchGestureTest, OnceBounceOnAnotherTransformAndContinuousBounce) {
     GameObject* other = GameObject::create("Other");
     other->transform()->localScale = {1, 1, 1};
