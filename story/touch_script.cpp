@@ -37,7 +37,7 @@ void TouchScript::onEnable() {
 void TouchScript::onDisable() {
     // Hiding the object stops the routines mid-bounce or mid-wobble; put the object back at
     // rest, or the next enable would take the bent figure as the resting one. A component
-    // merely switched off (a win) keeps its routines, which finish by themselves.
+    // merely switched off (a win) keeps its routines, so the winning bounce plays to its end.
     if (_scaleRestTaken && _squashing.done()) {
         if (so) SquashTarget()->localScale = sd.initScale;
         so = false;
