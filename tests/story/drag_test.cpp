@@ -945,4 +945,83 @@ TEST_F(DragLineTest, MarginKeepsTheObjectFromJumpingAlongTheCurve) {
     }
 }
 
+// ---------------------------------------------------------------- from content
+
+// The drags as a scene file ships them: fields read from content, the press reaching the
+// object through the camera's raycaster, the win reported to the act.
+class DragsFromContent : public LoopFixture {
+protected:
+    static Vec3 pos(Component* c) { return c->transform()->position(); }
+    std::string contentName() const override { return "drag"; }
+    void SetUp() override {
+        LoopFixture::SetUp();
+        EngineOptions o;
+        o.headless = true;
+        ASSERT_TRUE(render::init(o));
+        input::reset();
+    }
+    void TearDown() override {
+        render::shutdown();
+        LoopFixture::TearDown();
+    }
+};
+
+TEST_F(DragsFromContent, FieldsAreReadAndADropOnTheBasketWins) {
+    Scene* scene = scenes::loadSceneNow("Drags");
+    ASSERT_TRUE(scene);
+    EXPECT_FALSE(log::contains("", LogLevel::Error));
+    EXPECT_FALSE(log::contains("", LogLevel::Warning));
+    GameObject* story = scene->rootObjects()[3];
+    auto* acorn = story->find("Acorn")->getComponent<DragScript>();
+    auto* bead = story->find("Bead")->getComponent<DragLine>();
+    auto* act = scene->rootObjects()[2]->getComponent<DragAct>();
+    ASSERT_TRUE(acorn && bead && act);
+    EXPECT_FLOAT_EQ(acorn->lerpTime, 0.3f);
+    EXPECT_FLOAT_EQ(acorn->data.amplitude, 20.f);
+    EXPECT_FLOAT_EQ(acorn->data.frequency, 2.f);
+    EXPECT_FLOAT_EQ(acorn->data.bounciness, 2.f);  // not given: the default
+    EXPECT_EQ(acorn->pickScale, (Vec3{1.5f, 1.5f, 1}));
+    ASSERT_EQ(acorn->collWin.size(), 1u);
+    EXPECT_EQ(acorn->collWin[0].item.get(), story->find("Basket")->getComponent<Collider2D>());
+    ASSERT_EQ(acorn->lines.size(), 1u);
+    EXPECT_EQ(acorn->lines[0].mat, "String");
+    EXPECT_EQ(acorn->lines[0].color, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(bead->points.size(), 1u);
+    EXPECT_EQ(bead->samples, 40);
+    EXPECT_TRUE(bead->useMargin);
+    frames(2);
+    EXPECT_TRUE(acorn->rotState);
+    EXPECT_EQ(pos(bead), (Vec3{-4, -3, 0}));
+    EXPECT_EQ(bead->line.Points().size(), 42u);
+    ASSERT_TRUE(story->find("Acorn/line 0"));
+
+    Camera* cam = Camera::main();
+    auto window = [&](Vec3 w) {
+        Vec3 s = cam->worldToScreenPoint(w);
+        return std::pair<float, float>{s.x, 800 - s.y};
+    };
+    nlohmann::json list = nlohmann::json::array();
+    auto at = [&](int frame, const char* kind, Vec3 w) {
+        auto [x, y] = window(w);
+        list.push_back({{"t", Time::time + (frame - 0.5) * kDt}, {kind, true}, {"x", x}, {"y", y}, {"finger", 0}});
+    };
+    at(1, "down", {-3, 0, 0});
+    for (int k = 1; k <= 6; ++k) at(1 + k, "move", {-3.f + k, 0, 0});
+    at(12, "up", {3, 0, 0});
+    auto file = dataDir_ / "input.json";
+    std::ofstream(file) << list.dump();
+    ASSERT_TRUE(input::loadScript(file));
+    frames(3);
+    EXPECT_TRUE(acorn->draging);
+    EXPECT_EQ(acorn->getComponent<SpriteRenderer>()->sortingLayerName, "Drag");
+    frames(9);
+    EXPECT_TRUE(acorn->win);
+    EXPECT_EQ(act->got, std::vector<std::string>{"Win"});
+    EXPECT_TRUE(story->find("Prize")->activeSelf());
+    EXPECT_TRUE(story->find("Cheer")->activeSelf());
+    seconds(0.3 + kDt);
+    EXPECT_EQ(pos(acorn), (Vec3{-3, 0, 0}));
+    EXPECT_EQ(acorn->getComponent<SpriteRenderer>()->sortingLayerName, "Characters");
+}
+
 }  // namespace
