@@ -52,7 +52,7 @@ json dumpState() {
     d["scenes"] = std::move(names);
     d["objects"] = std::move(objects);
     json lines = json::array();
-    for (auto& l : log::lines()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}});
+    for (auto& l : log::lines()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}, {"time", l.time}});
     d["log"] = std::move(lines);
     d["audio"] = audio::stateJson();
     return d;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/time.h"
+
 namespace engine {
 
 const char* logLevelName(LogLevel level) {
@@ -23,7 +25,7 @@ bool g_echo = true;
 
 namespace log {
 void write(LogLevel level, std::string_view text) {
-    store().push_back({level, std::string(text)});
+    store().push_back({level, std::string(text), Time::time});
     if (g_echo) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), int(text.size()), text.data());
 }
 void info(std::string_view t) { write(LogLevel::Info, t); }

@@ -13,6 +13,7 @@ enum class LogLevel { Info, Warning, Error };
 struct LogLine {
     LogLevel level;
     std::string text;
+    double time = 0;  // game time (scaled seconds) when written
 };
 
 const char* logLevelName(LogLevel level);

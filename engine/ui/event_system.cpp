@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/ui/event_trigger.h"
 #include "engine/render/camera.h"
 #include "engine/time.h"
 #include "engine/ui/canvas.h"
@@ -38,6 +39,7 @@ void linkTypes() {
     (void)ContentSizeFitter::staticType();
     (void)RawImage::staticType();
     (void)Physics2DRaycaster::staticType();
+    (void)EventTrigger::staticType();
 }
 
 namespace {

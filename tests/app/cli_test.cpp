@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
@@ -81,6 +82,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string content() const { return std::string(WISPWOOD_SOURCE_DIR) + "/content"; }
+    // A copy of the demo pack whose start-up opens the lantern story instead of the garden.
+    std::string lanternContent() const {
+        fs::path copy = dir / "lantern-pack";
+        fs::copy(content(), copy, fs::copy_options::recursive);
+        fs::path boot = copy / "scenes" / "Boot.json";
+        std::ifstream in(boot);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::string from = "\"firstSceneToLoad\": \"MoonGarden\"";
+        auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) text.replace(at, from.size(), "\"firstSceneToLoad\": \"LostLantern\"");
+        std::ofstream(boot) << text;
+        return copy.string();
+    }
     fs::path dir;
 };
 
@@ -101,7 +117,7 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     json d = json::parse(in);
     EXPECT_NEAR(d["time"].get<double>(), 3.0, 0.02);
     std::vector<std::string> names = d["scenes"];
-    EXPECT_NE(std::find(names.begin(), names.end(), "LostLantern"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "MoonGarden"), names.end());
     EXPECT_EQ(std::find(names.begin(), names.end(), "Boot"), names.end());
     const json* root = findObject(d["objects"], "GameManager");
     ASSERT_TRUE(root);
@@ -109,7 +125,7 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     for (auto& c : (*root)["components"])
         if (c["type"] == "GameManager") gm = &c;
     ASSERT_TRUE(gm);
-    EXPECT_EQ((*gm)["fields"]["stack"], json::array({"LostLantern"}));
+    EXPECT_EQ((*gm)["fields"]["stack"], json::array({"MoonGarden"}));
     int files = 0;
     for (auto& e : fs::directory_iterator(dir / "data" / "save")) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
@@ -119,7 +135,7 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
 
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 13 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -147,7 +163,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
     fs::path dump = dir / "hop.json";
     fs::path script = dir / "tap.json";
     std::ofstream(script) << R"([{"t": 2.0, "tap": "Story/Act1/Fox"}])";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 2.2 --input " + script.string() + " --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -161,6 +177,83 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
     // 0.2 s into the hop the fox is up in the air and its scale wobbles.
     EXPECT_GT((*tf)["fields"]["localPosition"][1].get<double>(), -2.2 + 0.2);
     EXPECT_NE((*tf)["fields"]["localScale"][0].get<double>(), 1.0);
+}
+
+// The committed script plays the garden story through its nine acts: drags onto targets,
+// over targets, held on a target and along a vine, taps, a shake, two switches, the fog
+// rubbed away, the carousel, then the timed and cinematic acts, and the way back to the menu.
+TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
+    fs::path dump = dir / "garden.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
+                            content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 9.5=" +
+                            (dir / "pond.png").string() + " --screenshot-at 25=" + (dir / "fog.png").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    std::vector<std::string> names = d["scenes"];
+    EXPECT_NE(std::find(names.begin(), names.end(), "MainMenu"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "MoonGarden"), names.end());
+    std::vector<std::string> lines;
+    for (auto& l : d["log"]) lines.push_back(l["text"]);
+    for (const char* want : {"Win 1/1 in act Act1", "Win 1/2 in act Act2", "Win 2/2 in act Act2", "Objet : Can --> OnEnter : Bud1",
+                             "Objet : Can --> OnEnter : Bud2", "Win 1/2 in act Act3", "Win 2/2 in act Act3", "Win 1/1 in act Act4",
+                             "Win 3/3 in act Act5", "Win 1/1 in act Act6", "Win 1/1 in act Act7", "Story finished: Story",
+                             "BTN_Home.CallHome(0)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    // The vine's sound follows the ladybug: its pitch stays in the vine's range and rises.
+    std::vector<double> pitches;
+    std::set<std::string> clips;
+    for (auto& p : d["audio"]["played"]) {
+        clips.insert(p["clip"].get<std::string>());
+        if (p["clip"] == "line_draw") pitches.push_back(p["pitch"].get<double>());
+    }
+    ASSERT_FALSE(pitches.empty());
+    for (double p : pitches) {
+        EXPECT_GE(p, 0.7 - 1e-6);
+        EXPECT_LE(p, 1.6 + 1e-6);
+    }
+    for (const char* clip : {"drag_pick", "win_jingle", "hoot", "squash", "scratch", "crickets"}) EXPECT_TRUE(clips.count(clip)) << clip;
+    for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+    EXPECT_GT(fs::file_size(dir / "pond.png"), 0u);
+    EXPECT_GT(fs::file_size(dir / "fog.png"), 0u);
+}
+
+// The back key closes the open help bubble first; the next one acts as a first tap on the
+// home button, which only shows it. One more tap after it hid itself shows it again, and a
+// second tap while it is shown takes the child home through the story transition.
+TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool home;
+    } cases[] = {
+        {"back key, back key, one tap after it hid",
+         R"([{"t": 2.0, "key": "escape"}, {"t": 2.3, "key": "escape"}, {"t": 5.5, "tap": "HUD/HomeButton"}])", false},
+        {"two taps within the delay",
+         R"([{"t": 2.0, "tap": "HUD/HomeButton"}, {"t": 2.4, "tap": "HUD/HomeButton"}])", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path script = dir / "home.json", dump = dir / "home-dump.json";
+        std::ofstream(script) << c.script;
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                                " --headless --seconds 8 --input " + script.string() + " --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        std::vector<std::string> names = d["scenes"];
+        EXPECT_EQ(std::find(names.begin(), names.end(), "MainMenu") != names.end(), c.home);
+        EXPECT_EQ(std::find(names.begin(), names.end(), "MoonGarden") != names.end(), !c.home);
+        if (!c.home) {
+            const json* help = findObject(d["objects"], "Help");
+            ASSERT_TRUE(help);
+            EXPECT_FALSE((*help)["activeSelf"].get<bool>());
+        }
+        for (auto& l : d["log"]) {
+            EXPECT_NE(l["level"], "error") << l["text"];
+            EXPECT_NE(l["text"], "Exit Application");
+        }
+    }
 }
 
 TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {
