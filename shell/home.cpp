@@ -107,10 +107,13 @@ void HomeButton::OnPointerDown(ui::PointerEventData&) {
     if (!isDown && !ended) {
         isDown = true;
         Trigger(HomeEvents::DOWN);
-        startCoroutine(TimerTrigger(upDelay, HomeEvents::UP));
+        _hideTimer = startCoroutine(TimerTrigger(upDelay, HomeEvents::UP));
         return;
     }
     isDown = false;
+    // The touch hides the button itself; a later hide would linger as a set trigger and
+    // hide the button's next showing at once.
+    stopCoroutine(_hideTimer);
     Trigger(HomeEvents::TOUCH);
     // Leaving the story: the back key no longer taps the button.
     if (parent || world::findObjectOfType<GameScenes>()) StopListeningToExit();

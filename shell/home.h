@@ -76,6 +76,7 @@ private:
     void StopListeningToExit();
 
     int _exitCallback = 0;
+    engine::RoutineHandle _hideTimer;
 };
 
 }  // namespace Moonfern::TulioWispwood
