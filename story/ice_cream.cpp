@@ -131,7 +131,8 @@ void FillFlavors(std::vector<std::string>& str, std::map<std::string, Flavor>& f
 }  // namespace
 
 void IceCreamCreator::start() {
-    log::info(additionalDestination ? additionalDestination->toString() : std::string("Null"));
+    const IceCreamSelector* extra = additionalDestination.get();
+    log::info(extra ? extra->gameObject()->name() + " (" + extra->type().fullName + ")" : std::string("Null"));
     FillFlavors(str, flavorString);
     for (auto& slot : instancedIceCream)
         if (slot) slot->setActive(false);
