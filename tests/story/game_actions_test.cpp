@@ -8,6 +8,9 @@
 
 #include "actions_fixture.h"
 #include "engine/audio/audio_source.h"
+#include "engine/log.h"
+#include "engine/render/particles.h"
+#include "engine/world.h"
 #include "engine/gameobject.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -33,9 +36,29 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
+// Holds the story's data records as content fills them.
+class Records : public Component {
+    WW_TYPE(Records)
+public:
+    bool wantsUpdate() const override { return false; }
+    void visit(Visitor& v) override {
+        WW_FIELD(v, anims);
+        WW_FIELD(v, animObj);
+        WW_FIELD(v, delayed);
+        WW_FIELD(v, sparks);
+        WW_FIELD(v, volume);
+    }
+    std::vector<DataEnum_Animation> anims;
+    DataEnum_Animation_Object animObj;
+    DataEnum_Animation_RandomDelayed delayed;
+    std::vector<DataEvent_Particle> sparks;
+    DataEnum_Source_Volume volume;
+};
+
 }  // namespace
 }  // namespace actionstest
 
+WW_REGISTER(actionstest::Records, "Tests.Actions.Records", engine::Component)
 WW_REGISTER(actionstest::Marker, "Tests.Actions.Marker", engine::Component)
 WW_REGISTER(actionstest::Host, "Tests.Actions.Host", engine::Component)
 
@@ -118,6 +141,46 @@ TEST_F(GameActionsTest, PlayAnimationsOverloadsAlwaysForceTheObjectOn) {
     GameActions::PlayAnimations(list);
     EXPECT_FALSE(c->activeSelf());
     EXPECT_TRUE(triggered(c, "Go"));
+}
+
+TEST_F(GameActionsTest, DataRecordsComeFromContentAndAnimationsPlay) {
+    Scene* s = scenes::loadSceneNow("Records");
+    ASSERT_TRUE(s);
+    for (auto& l : log::lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+    auto* r = world::findObjectOfType<Records>();
+    ASSERT_TRUE(r);
+    auto root = [&](const std::string& name) -> GameObject* {
+        for (auto* g : s->rootObjects())
+            if (g->name() == name) return g;
+        return nullptr;
+    };
+    GameObject* fox = root("Fox");
+    GameObject* owl = root("Owl");
+    ASSERT_TRUE(fox && owl);
+    ASSERT_EQ(r->anims.size(), 2u);
+    EXPECT_EQ(r->anims[0].item.get(), fox);
+    EXPECT_FALSE(r->anims[0].forceEnabled);
+    EXPECT_TRUE(r->anims[1].forceEnabled);  // the default
+    EXPECT_EQ(r->anims[1].index, 4);
+    EXPECT_EQ(r->animObj.type.item.get(), owl);
+    EXPECT_EQ(r->animObj.type.trigger, "Hop");
+    EXPECT_EQ(r->animObj.type.index, 3);
+    EXPECT_FLOAT_EQ(r->delayed.delay, 0.5f);
+    EXPECT_FLOAT_EQ(r->delayed.maxDelay, 1.5f);
+    EXPECT_EQ(r->delayed.trigger, "Jump");
+    ASSERT_EQ(r->sparks.size(), 1u);
+    EXPECT_EQ(r->sparks[0].item.get(), root("Sparks")->getComponent<ParticleSystem>());
+    EXPECT_EQ(r->sparks[0].time, EventTime::None);
+    EXPECT_EQ(r->volume.item.get(), root("Speaker")->getComponent<AudioSource>());
+    EXPECT_FLOAT_EQ(r->volume.delay, 0.25f);
+
+    GameActions::PlayAnimations(r->anims);
+    EXPECT_FALSE(fox->activeSelf());  // not forced on, so not triggered either
+    EXPECT_FALSE(triggered(fox, "Go"));
+    EXPECT_TRUE(owl->activeSelf());
+    GameActions::PlayAnimations(r->animObj);
+    EXPECT_TRUE(fox->activeSelf());
+    EXPECT_TRUE(triggered(fox, "Go"));
 }
 
 TEST_F(GameActionsTest, GetOrientationUsesXAndZOnly) {
