@@ -57,8 +57,23 @@ void GlobalUse::visit(Visitor& v) {
     WW_FIELD(v, m);
 }
 
+namespace {
+// Shown by itself and by every parent. While a scene comes alive, objects later in it are
+// not counted as active yet although they are about to be.
+bool shownUpToTheRoot(const GameObject* go) {
+    for (; go; go = go->parent())
+        if (!go->activeSelf()) return false;
+    return true;
+}
+}  // namespace
+
 void GlobalUse::onEnable() {
-    m = world::findObjectOfType<RessourcesManager>();
+    m = nullptr;
+    for (RessourcesManager* r : world::findObjectsOfType<RessourcesManager>(true))
+        if (shownUpToTheRoot(r->gameObject()) && !r->gameObject()->destroyPending()) {
+            m = r;
+            break;
+        }
     if (m) m->ActivateRessource(useGlobalRessources);
 }
 

@@ -215,3 +215,31 @@ TEST_F(StoryTransitionWithoutBankTest, NoTransitionAndNoTemplateLogsAndGivesNone
 }
 
 }  // namespace
+
+// The shipped template, through the shipped resources bank.
+class ContentStoryTransitionTest : public LoopFixture {
+protected:
+    std::string contentName() const override { return "../../content"; }
+};
+
+TEST_F(ContentStoryTransitionTest, TemplatePausesCoversAndUncoversWithItsOwnEvents) {
+    ASSERT_TRUE(scenes::loadSceneNow("DebugRestart"));
+    Transition* t = Transition::instance();
+    ASSERT_TRUE(t && t->anim);
+    ASSERT_EQ(t->toChangeColor.size(), 1u);
+    GameObject* cover = t->toChangeColor[0]->gameObject();
+    frames(1);
+    EXPECT_FALSE(cover->activeSelf());  // out of the way of touches while idle
+    t->ChangeColor(Color{0.2f, 0.4f, 0.3f, 1});
+    t->LoadSceneByName_Transition("DebugRestart", true);
+    bool coveredWhileLoading = false;
+    ASSERT_TRUE(until([&] {
+        for (Scene* s : scenes::loaded())
+            if (!s->isLoaded()) coveredWhileLoading = cover->activeSelf() && t->cg->blocksRaycasts;
+        return !t->loading;
+    }, 8));
+    EXPECT_TRUE(coveredWhileLoading);
+    EXPECT_FALSE(log::contains("did not report its end"));
+    EXPECT_FALSE(cover->activeSelf());
+    EXPECT_FLOAT_EQ(t->toChangeColor[0]->color.g, 0.4f);
+}
