@@ -18,6 +18,7 @@ struct SpriteRenderer::Masked {
     PixelRect rect;
     int maskW = 0, maskH = 0;
     std::uint64_t pictureVersion = 0, maskVersion = 0;
+    std::vector<int> columns;  // reused by compose
 
     bool matches(Sprite* s, Texture* pic, Texture* m) const {
         return texture && sprite.get() == s && picture.get() == pic && mask.get() == m && rect == s->rect() &&
@@ -30,14 +31,17 @@ struct SpriteRenderer::Masked {
         const Texture& pic = *picture.get();
         const Texture& m = *mask.get();
         const int W = rect.w, H = rect.h;
+        // The mask column of each pixel column, worked out once for all rows.
+        columns.resize(std::size_t(local.w));
+        for (int i = 0; i < local.w; ++i) columns[std::size_t(i)] = int(std::int64_t(local.x + i) * maskW / W);
         for (int j = local.y; j < local.y + local.h; ++j) {
-            const std::uint32_t* src = pic.row(rect.y + j) + rect.x;
+            const std::uint32_t* src = pic.row(rect.y + j) + rect.x + local.x;
             const std::uint32_t* mrow = m.row(int(std::int64_t(j) * maskH / H));
-            std::uint32_t* dst = texture->row(j);
-            for (int i = local.x; i < local.x + local.w; ++i) {
-                std::uint32_t p = src[i];
-                std::uint32_t ma = mrow[std::int64_t(i) * maskW / W] >> 24;
-                std::uint32_t a = ((p >> 24) * ma + 127) / 255;
+            std::uint32_t* dst = texture->row(j) + local.x;
+            for (int i = 0; i < local.w; ++i) {
+                const std::uint32_t p = src[i];
+                const std::uint32_t ma = mrow[columns[std::size_t(i)]] >> 24;
+                const std::uint32_t a = ((p >> 24) * ma + 127) / 255;
                 dst[i] = (p & 0x00ffffffu) | (a << 24);
             }
         }

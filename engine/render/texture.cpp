@@ -76,7 +76,10 @@ std::unique_ptr<Texture> Texture::fromSurface(SDL_Surface* surface) {
 }
 
 std::uint32_t Texture::pack(Color c) {
-    auto b = [](float v) { return std::uint32_t(std::lround(clamp01(v) * 255.0f)); };
+    // Rounds half up like lround for these non-negative values, without the library call:
+    // brush blocks pack thousands of colours a dab.
+    // Not-a-number counts as 0.
+    auto b = [](float v) { return std::uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f); };
     return (b(c.a) << 24) | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
 }
 
