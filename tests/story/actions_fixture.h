@@ -15,9 +15,9 @@
 #include "engine/time.h"
 #include "support/loop_fixture.h"
 
-namespace actionstest {
+namespace storyactionstest {
 
-class ActionsTest : public LoopFixture {
+class StoryActionsFixture : public LoopFixture {
 protected:
     std::string contentName() const override { return "actions"; }
 
@@ -71,4 +71,4 @@ private:
     int hook_ = 0;
 };
 
-}  // namespace actionstest
+}  // namespace storyactionstest

@@ -19,7 +19,7 @@
 
 using namespace engine;
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
 // Something to find in a tree.
@@ -56,19 +56,19 @@ public:
 };
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest
 
-WW_REGISTER(actionstest::Records, "Tests.Actions.Records", engine::Component)
-WW_REGISTER(actionstest::Marker, "Tests.Actions.Marker", engine::Component)
-WW_REGISTER(actionstest::Host, "Tests.Actions.Host", engine::Component)
+WW_REGISTER(storyactionstest::Records, "Tests.Actions.Records", engine::Component)
+WW_REGISTER(storyactionstest::Marker, "Tests.Actions.Marker", engine::Component)
+WW_REGISTER(storyactionstest::Host, "Tests.Actions.Host", engine::Component)
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
-class GameActionsTest : public ActionsTest {
+class GameActionsTest : public StoryActionsFixture {
 protected:
     void SetUp() override {
-        ActionsTest::SetUp();
+        StoryActionsFixture::SetUp();
         scenes::createScene("Story");
     }
     GameObject* marked(const std::string& name, GameObject* parent = nullptr, bool mark = true) {
@@ -349,4 +349,4 @@ TEST_F(GameActionsTest, TimerWaitsScaledSecondsAndWaitUntilItsCondition) {
 }
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest

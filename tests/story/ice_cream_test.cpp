@@ -23,7 +23,7 @@ using Support = IceCreamSelector::Support;
 using Garnish = IceCreamSelector::Garnish;
 using IceCreamData = IceCreamSelector::IceCreamData;
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
 // An ice cream the child hands over by a touch the test reports.
@@ -43,18 +43,18 @@ public:
 };
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest
 
-WW_REGISTER(actionstest::Handed, "Tests.Actions.Handed", Interractable)
-WW_REGISTER(actionstest::ActRecorder, "Tests.Actions.ActRecorder", engine::Component)
+WW_REGISTER(storyactionstest::Handed, "Tests.Actions.Handed", Interractable)
+WW_REGISTER(storyactionstest::ActRecorder, "Tests.Actions.ActRecorder", engine::Component)
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
-class IceCreamTest : public ActionsTest {
+class IceCreamTest : public StoryActionsFixture {
 protected:
     void SetUp() override {
-        ActionsTest::SetUp();
+        StoryActionsFixture::SetUp();
         scenes::createScene("Story");
     }
 };
@@ -281,4 +281,4 @@ TEST_F(IceCreamCreatorSetUp, TemplateWithoutInfoKeepsItsCopyWithoutAFlavour) {
 }
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest

@@ -33,13 +33,13 @@
 
 using namespace engine;
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
-class StoryActionsTest : public ActionsTest {
+class StoryActionsTest : public StoryActionsFixture {
 protected:
     void SetUp() override {
-        ActionsTest::SetUp();
+        StoryActionsFixture::SetUp();
         scenes::createScene("Story");
     }
     static AnimationEventArg withInt(int i) {
@@ -379,4 +379,4 @@ TEST_F(StoryActionsTest, ActionAfterDelayInvokesItsListenersLater) {
 }
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest

@@ -15,13 +15,13 @@
 
 using namespace engine;
 
-namespace actionstest {
+namespace storyactionstest {
 namespace {
 
-class TimedListTest : public ActionsTest {
+class TimedListTest : public StoryActionsFixture {
 protected:
     void SetUp() override {
-        ActionsTest::SetUp();
+        StoryActionsFixture::SetUp();
         scenes::createScene("Story");
     }
     template <class T>
@@ -182,7 +182,7 @@ struct StepLog {
     std::size_t left;  // entries left on the act's list after the step
 };
 
-class TimedActTest : public ActionsTest, public ::testing::WithParamInterface<const char*> {
+class TimedActTest : public StoryActionsFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void load(const std::string& scene) {
         story = scenes::loadSceneNow(scene);
@@ -265,4 +265,4 @@ TEST_F(TimedListTest, ActKindWithoutAStorySaysSoOnce) {
 }
 
 }  // namespace
-}  // namespace actionstest
+}  // namespace storyactionstest
