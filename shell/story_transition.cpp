@@ -67,8 +67,10 @@ bool Transition::OnAnimationEvent(const std::string& function, const engine::Ani
 }
 
 Transition* Transition::Existing() {
-    if (Transition* t = _instance.get(); t && !t->destroyPending()) return t;
-    return engine::world::findObjectOfType<Transition>();
+    if (Transition* t = _instance.get(); t && !t->destroyPending() && !t->gameObject()->destroyPending()) return t;
+    for (Transition* t : engine::world::findObjectsOfType<Transition>())
+        if (!t->destroyPending() && !t->gameObject()->destroyPending()) return t;
+    return nullptr;
 }
 
 Transition* Transition::instance() {
