@@ -4,18 +4,25 @@
 // the reactions, the cut picture on screen; MakeTexture's hole masks and its worker.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/physics/collider2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/physics_raycaster.h"
 #include "shell/messages.h"
 #include "story/make_texture.h"
 #include "story/touch_scratch.h"
@@ -409,6 +416,46 @@ TEST_F(ScratchTest, ClearedCellsShowTheBackgroundOnScreen) {
     EXPECT_EQ(render::readPixel(640, 400), (render::Pixel{0, 0, 0, 255})) << "cut where rubbed";
     EXPECT_EQ(render::readPixel(640 + 60, 400), (render::Pixel{255, 0, 0, 255})) << "kept elsewhere";
     EXPECT_EQ(render::readPixel(640, 400 + 60), (render::Pixel{255, 0, 0, 255}));
+}
+
+TEST_F(ScratchTest, RubbingThroughTheEventSystemClearsAlongTheStroke) {
+    cam->gameObject()->addComponent<ui::Physics2DRaycaster>();
+    GameObject::create("Events")->addComponent<ui::EventSystem>();
+    GameObject* failed = GameObject::create("Failed");
+    failed->setActive(false);
+    // 200 x 100 picture, 2 x 1 units, with a collider over it for the raycaster.
+    auto* s = surface(200, 100, {}, [&](TouchScratch& t) {
+        t.radius = 4;
+        t.gameObject()->addComponent<BoxCollider2D>()->size = {2, 1};
+        t.dragFail.push_back({});
+        t.dragFail.back().item = failed;
+        t.dragFail.back().trigger = "Enable";
+    });
+    // Press at the left, rub to the right over 10 frames, lift.
+    nlohmann::json list = nlohmann::json::array();
+    auto add = [&](int frame, const char* kind, float x) {
+        const Vec3 sc = cam->worldToScreenPoint({x, 0, 0});
+        list.push_back({{"t", Time::time + (frame - 0.5) / 60.0}, {kind, true}, {"x", sc.x}, {"y", 800 - sc.y}, {"finger", 0}});
+    };
+    add(1, "down", -0.8f);
+    for (int k = 1; k <= 10; ++k) add(1 + k, "move", -0.8f + 0.16f * float(k));
+    add(13, "up", 0.8f);
+    auto file = dataDir_ / "input.json";
+    std::ofstream(file) << list.dump();
+    ASSERT_TRUE(input::loadScript(file));
+    frames(2);
+    const int afterPress = s->uncovered;
+    EXPECT_GT(afterPress, 0) << "the press rubs";
+    EXPECT_EQ(cell(s, 10, 25), kClear);
+    EXPECT_EQ(cell(s, 90, 25), kFull);
+    EXPECT_EQ(s->transform()->position(), (Vec3{0, 0, 0}));
+    frames(14);
+    EXPECT_GT(s->uncovered, afterPress) << "the drag rubs along";
+    EXPECT_EQ(cell(s, 90, 25), kClear);
+    EXPECT_EQ(cell(s, 50, 45), kFull) << "only along the stroke";
+    EXPECT_EQ(s->transform()->position(), (Vec3{0, 0, 0})) << "the picture never moves";
+    EXPECT_EQ(s->transform()->localScale, (Vec3{1, 1, 1}));
+    EXPECT_TRUE(failed->activeSelf()) << "the lift";
 }
 
 // ------------------------------------------------------------------ MakeTexture
