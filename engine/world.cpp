@@ -7,25 +7,27 @@
 namespace engine::world {
 
 namespace {
+// The lists live until the process ends: objects of scenes still loaded at exit leave them
+// while the other statics are being destroyed, whatever the order of destruction.
 std::vector<Component*>& comps() {
-    static std::vector<Component*> v;
-    return v;
+    static auto* v = new std::vector<Component*>();
+    return *v;
 }
 std::vector<Component*>& upd() {
-    static std::vector<Component*> v;
-    return v;
+    static auto* v = new std::vector<Component*>();
+    return *v;
 }
 std::vector<Component*>& starts() {
-    static std::vector<Component*> v;
-    return v;
+    static auto* v = new std::vector<Component*>();
+    return *v;
 }
 std::vector<Ref<GameObject>>& goQueue() {
-    static std::vector<Ref<GameObject>> v;
-    return v;
+    static auto* v = new std::vector<Ref<GameObject>>();
+    return *v;
 }
 std::vector<Ref<Component>>& compQueue() {
-    static std::vector<Ref<Component>> v;
-    return v;
+    static auto* v = new std::vector<Ref<Component>>();
+    return *v;
 }
 bool g_holes = false;
 }  // namespace
