@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "baselines.h"
 #include "story/tools_line.h"
 
 namespace {
@@ -54,16 +55,7 @@ void BM_DragLineBaselineSquaredDistanceLoop(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Vec3 q = path[i++ % path.size()];
-        float best = std::numeric_limits<float>::infinity();
-        std::size_t bestAt = 0;
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const Vec3 d = points[k] - q;
-            const float sq = d.x * d.x + d.y * d.y + d.z * d.z;
-            if (sq < best) {
-                best = sq;
-                bestAt = k;
-            }
-        }
+        const std::size_t bestAt = benchbase::NearestBySquaredDistance(points, q);
         benchmark::DoNotOptimize(bestAt);
     }
     state.SetItemsProcessed(state.iterations());
