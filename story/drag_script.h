@@ -1,5 +1,5 @@
 #pragma once
-// The plain drag of a story (Part 2.2): the child picks an object up (it grows and stops
+// The plain drag of a story: the child picks an object up (it grows and stops
 // wobbling), moves it with the finger and lets go; it glides back to where it came from,
 // and the release wins when it was over one of its target colliders. The variants
 // (story/drag_over.h, story/drag_timed.h, story/drag_line.h) and the scratch-off surface
