@@ -220,6 +220,23 @@ TEST_F(EmitterTest, ALoopingSoundEndsOnlyWhenAborted) {
     EXPECT_TRUE(Idle(c->Source()));
 }
 
+// The manager and its sources go with their scene: a looping sound left without a source
+// lets go of itself instead of being stepped for ever.
+TEST_F(EmitterTest, ALoopingSoundWhoseSourceWentReleasesItself) {
+    PlayAudio entry = Entry("a", "half");
+    entry.loop = true;
+    auto c = entry.Play({}, nullptr);
+    ASSERT_NE(c, nullptr);
+    int released = 0;
+    c->onRelease.Add([&](const std::string&, engine::Ref<engine::AudioSource>) { ++released; });
+    frames(2);
+    ASSERT_TRUE(c->IsHeld());
+    engine::destroyImmediate(Manager()->gameObject());
+    frames(2);
+    EXPECT_FALSE(c->IsHeld());
+    EXPECT_EQ(released, 1);
+}
+
 TEST_F(EmitterTest, ASecondSoundOnASpeakerAbortsTheFirst) {
     PlayAudio entry = Entry("a", "two");
     entry.speaker = "bird";

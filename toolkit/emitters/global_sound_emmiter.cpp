@@ -44,21 +44,12 @@ void GlobalSoundEmmiter::Init() {
     LoadTemplates(gameObject(), defaultSource.get(), RESOURCE_PATH_FOLDER, true);
 }
 
-
-
-
-
-
-
-
 engine::AudioSource* GlobalSoundEmmiter::ChooseSource(const DataEnum_ClipBank& play, const DataEnum_SourceBank* with) {
     if (with && with->Item()) return GetSource(*with);
     ClipBank* bank = play.Item().get();
     if (bank && bank->defaultPrefab.Item()) return GetSource(bank->defaultPrefab);
     return GetDefaultSource();
 }
-
-
 
 void GlobalSoundEmmiter::SoundRelease(const std::string& id, engine::AudioSource* source) {
     if (source) ReturnToPool(source, id);

@@ -32,7 +32,8 @@ public:
     void Hold() override;
 
 protected:
-    bool ReleaseCondition() override { return lifetime <= 0; }
+    // A sound whose source went (with its manager's scene) has nothing left to play.
+    bool ReleaseCondition() override { return lifetime <= 0 || !Source(); }
     void Releasing() override;
     void Updating() override;
     void Pausing() override;
