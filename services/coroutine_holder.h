@@ -24,6 +24,23 @@ public:
     explicit operator bool() const { return fn_ != nullptr; }
     bool operator==(const PoolableFunction& o) const { return fn_ == o.fn_; }
 
+    // A handle that does not keep the function alive, for an owner that the function itself
+    // owns (a player holding its own per-frame step): the two never keep each other alive.
+    class Weak {
+    public:
+        Weak() = default;
+        Weak(const PoolableFunction& p) : fn_(p.fn_) {}
+        PoolableFunction lock() const {
+            PoolableFunction p;
+            p.fn_ = fn_.lock();
+            return p;
+        }
+        explicit operator bool() const { return !fn_.expired(); }
+
+    private:
+        std::weak_ptr<const std::function<bool()>> fn_;
+    };
+
 private:
     std::shared_ptr<const std::function<bool()>> fn_;
 };

@@ -129,12 +129,15 @@ void Selector::FireEntry(ControllerBase* target, PlayType type, const std::strin
 
 void Selector::StartTimer(const std::shared_ptr<Pending>& st) {
     st->running = true;
-    if (!st->timer) {
-        // The timer owns the pending list while registered and lets go when it unregisters.
+    CoroutineHolder::Poolable timer = st->timer.lock();
+    if (!timer) {
+        // The timer owns the pending list while registered and lets go when it unregisters;
+        // the list keeps only a weak handle on the timer, so neither keeps the other alive.
         std::shared_ptr<Pending> hold = st;
-        st->timer = CoroutineHolder::Poolable([hold] { return Tick(hold); });
+        timer = CoroutineHolder::Poolable([hold] { return Tick(hold); });
+        st->timer = timer;
     }
-    CoroutineHolder::HoldPoolable(st->timer);
+    CoroutineHolder::HoldPoolable(timer);
 }
 
 bool Selector::Tick(const std::shared_ptr<Pending>& st) {

@@ -76,7 +76,7 @@ private:
         bool paused = false;
         std::uint64_t nextSerial = 0;
         long long lastTickFrame = -1;
-        CoroutineHolder::Poolable timer;
+        CoroutineHolder::Poolable::Weak timer;
     };
 
     std::vector<ControllerBase*> Targets(ControllerBase& c) const;

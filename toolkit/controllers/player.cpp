@@ -9,11 +9,12 @@ void Player<void>::Reset() {
 }
 
 void Player<void>::HoldUpdates() {
-    if (!tick_) {
-        // The function owns the player while it is listed; Step() drops that hold on release,
-        // so the player and its function do not keep each other alive.
+    CoroutineHolder::Poolable tick = tick_.lock();
+    if (!tick) {
+        // The holder's list owns the function and the function owns the player; the player
+        // keeps only a weak handle on it, so a dropped list frees both.
         std::shared_ptr<Player<void>> self = shared_from_this();
-        tick_ = CoroutineHolder::Poolable([self] {
+        tick = CoroutineHolder::Poolable([self] {
             try {
                 return self->Step();
             } catch (...) {
@@ -22,13 +23,13 @@ void Player<void>::HoldUpdates() {
                 throw;
             }
         });
+        tick_ = tick;
     }
-    CoroutineHolder::HoldPoolable(tick_);
+    CoroutineHolder::HoldPoolable(tick);
 }
 
 void Player<void>::ReleaseUpdates() {
-    if (!tick_) return;
-    CoroutineHolder::ReleasePoolable(tick_);
+    if (CoroutineHolder::Poolable tick = tick_.lock()) CoroutineHolder::ReleasePoolable(tick);
     tick_ = {};
 }
 

@@ -99,7 +99,7 @@ private:
     // One frame; false once released.
     bool Step();
 
-    CoroutineHolder::Poolable tick_;
+    CoroutineHolder::Poolable::Weak tick_;
 };
 
 template <class T>

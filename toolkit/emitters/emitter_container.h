@@ -35,9 +35,10 @@ public:
     // Puts the per-frame update in the holder's list (once).
     virtual void Hold() {
         if (tick_) return;
-        // The function owns the container while listed; Step drops that hold on release.
+        // The holder's list owns the function and the function owns the container; the
+        // container keeps only a weak handle on it, so a dropped list frees both.
         std::shared_ptr<EmitterContainer<T>> self = this->shared_from_this();
-        tick_ = CoroutineHolder::Poolable([self] {
+        CoroutineHolder::Poolable tick([self] {
             try {
                 return self->Step();
             } catch (...) {
@@ -45,7 +46,8 @@ public:
                 throw;
             }
         });
-        CoroutineHolder::HoldPoolable(tick_);
+        tick_ = tick;
+        CoroutineHolder::HoldPoolable(tick);
     }
 
     bool IsHeld() const { return bool(tick_); }
@@ -69,7 +71,7 @@ private:
         return false;
     }
 
-    CoroutineHolder::Poolable tick_;
+    CoroutineHolder::Poolable::Weak tick_;
 };
 
 }  // namespace Moonfern::Tools
