@@ -15,8 +15,10 @@ run: build
 	@if [ -n "$$DISPLAY" ]; then \
 	  $(BUILD)/wispwood --content content; \
 	else \
-	  echo "No DISPLAY: running headless for 5 seconds"; \
-	  $(BUILD)/wispwood --content content --headless --seconds 5 --screenshot $(BUILD)/demo.png; \
+	  echo "No DISPLAY: playing the demo story headless with its input script (pictures in $(BUILD)/demo-*.png)"; \
+	  $(BUILD)/wispwood --content content --headless --seconds 45 --input content/input/moon_garden.json \
+	    --screenshot-at 3=$(BUILD)/demo-title.png --screenshot-at 9.5=$(BUILD)/demo-pond.png \
+	    --screenshot-at 39.5=$(BUILD)/demo-finale.png --screenshot $(BUILD)/demo-menu.png; \
 	fi
 
 test: build
