@@ -8,12 +8,6 @@ namespace Moonfern::Tools {
 
 WW_REGISTER(PooledAudioManager, "Moonfern.Tools.PooledAudioManager", MonoSingletonBase)
 
-float SoundDuration(const engine::AudioClip* clip, float pitch) {
-    if (!clip) return 0;
-    const float length = clip->length();
-    return pitch > 0 ? length / pitch : length;
-}
-
 // --- player ---
 
 void AudioPlayer::Hold() {
@@ -129,7 +123,7 @@ engine::AudioSource* PooledAudioManager::PlaySoundFlowControl(const DataEnum_Aud
     engine::AudioSource* source = self->ChooseSource(play, with);
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
 }
 
@@ -143,7 +137,7 @@ engine::AudioSource* PooledAudioManager::PlaySoundFlowControl(engine::AudioClip*
     engine::AudioSource* source = named ? self->GetSource(audioSource) : self->GetDefaultSource();
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
 }
 
@@ -155,40 +149,8 @@ engine::AudioSource* PooledAudioManager::PlaySound(engine::AudioClip* clip, cons
     engine::AudioSource* source = with.Item() ? self->GetSource(with) : self->GetDefaultSource();
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
-}
-
-void PooledAudioManager::StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop,
-                                          SoundStopped whenSoundStop) {
-    CoroutineHolder::HoldCoroutine(SelfRelease(engine::Ref<PooledAudioManager>(this), engine::Ref<engine::AudioSource>(source),
-                                               std::move(releaseCondition), loop, std::move(whenSoundStop)));
-}
-
-engine::Routine PooledAudioManager::SelfRelease(engine::Ref<PooledAudioManager> self, engine::Ref<engine::AudioSource> source,
-                                                Condition releaseCondition, bool loop, SoundStopped whenSoundStop) {
-    engine::Ref<engine::AudioClip> clip = source ? source->clip : engine::Ref<engine::AudioClip>();
-    if (engine::AudioSource* s = source.get(); s && clip) {
-        s->Play();
-        const double duration = SoundDuration(clip.get(), s->pitch);
-        Condition until;
-        if (loop && releaseCondition) {
-            until = releaseCondition;
-        } else if (loop) {
-            until = [] { return false; };
-        } else if (releaseCondition) {
-            // Until the condition holds, but never past the clip's end.
-            const double end = engine::Time::time + duration;
-            until = [releaseCondition, end] { return releaseCondition() || engine::Time::time >= end; };
-        }
-        if (until) co_await engine::WaitUntil{until};
-        else co_await engine::WaitSeconds{duration};
-    }
-    engine::AudioSource* s = source.get();
-    PooledAudioManager* m = self.get();
-    if (!s || !m) co_return;
-    if (engine::GameObject* go = m->ObjectOf(s)) m->ReturnToPool(s, go->name());
-    if (whenSoundStop) whenSoundStop(clip ? clip->instanceId() : 0);
 }
 
 }  // namespace Moonfern::Tools

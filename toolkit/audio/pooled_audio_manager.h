@@ -21,10 +21,6 @@
 
 namespace Moonfern::Tools {
 
-// Seconds a clip sounds at `pitch`: its length ÷ pitch. A pitch of 0 or below holds the
-// clock still; the clip's own length is used then.
-float SoundDuration(const engine::AudioClip* clip, float pitch);
-
 // One sound on a pooled source; the source is `elements`.
 class AudioPlayer : public Player<engine::Ref<engine::AudioSource>> {
 public:
@@ -53,9 +49,6 @@ class PooledAudioManager : public MonoSingleton<PooledAudioManager>, public Sour
 public:
     static constexpr const char* RESOURCE_PATH = "AudioPool";
     static constexpr const char* RESOURCE_PATH_FOLDER = "/AudioPools/";
-
-    using SoundStopped = std::function<void(std::uint64_t clipInstanceId)>;
-    using Condition = std::function<bool()>;
 
     // The default source template, shared by every manager.
     static inline engine::Ref<engine::Prefab> defaultSource;
@@ -100,9 +93,6 @@ private:
     engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
     void SoundRelease(Player<>* player);
     void SpeakerRelease(Player<>* player);
-    void StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
-    static engine::Routine SelfRelease(engine::Ref<PooledAudioManager> self, engine::Ref<engine::AudioSource> source,
-                                       Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
 
 };
 

@@ -1,9 +1,17 @@
 #include "toolkit/audio/source_pool.h"
 
 #include "engine/content.h"
+#include "engine/time.h"
+#include "services/coroutine_holder.h"
 #include "toolkit/audio/audio_banks.h"
 
 namespace Moonfern::Tools {
+
+float SoundDuration(const engine::AudioClip* clip, float pitch) {
+    if (!clip) return 0;
+    const float length = clip->length();
+    return pitch > 0 ? length / pitch : length;
+}
 
 void SourcePool::LoadTemplates(engine::GameObject* host, engine::Prefab* defaultTemplate, const std::string& folder,
                                bool defaultCopyActive) {
@@ -115,6 +123,39 @@ void SourcePool::ReturnToPool(engine::AudioSource* source, const std::string& ke
     go->setActive(false);
     go->setParent(host_.get());
     _pool[key].emplace_back(source);
+}
+
+void SourcePool::StartSelfRelease(engine::Component* manager, engine::AudioSource* source, Condition releaseCondition,
+                                  bool loop, SoundStopped whenSoundStop) {
+    CoroutineHolder::HoldCoroutine(SelfRelease(engine::Ref<engine::Component>(manager), this, engine::Ref<engine::AudioSource>(source),
+                                               std::move(releaseCondition), loop, std::move(whenSoundStop)));
+}
+
+engine::Routine SourcePool::SelfRelease(engine::Ref<engine::Component> manager, SourcePool* pool,
+                                        engine::Ref<engine::AudioSource> source, Condition releaseCondition, bool loop,
+                                        SoundStopped whenSoundStop) {
+    engine::Ref<engine::AudioClip> clip = source ? source->clip : engine::Ref<engine::AudioClip>();
+    if (engine::AudioSource* s = source.get(); s && clip) {
+        s->Play();
+        const double duration = SoundDuration(clip.get(), s->pitch);
+        Condition until;
+        if (loop && releaseCondition) {
+            until = releaseCondition;
+        } else if (loop) {
+            until = [] { return false; };
+        } else if (releaseCondition) {
+            // Until the condition holds, but never past the clip's end.
+            const double end = engine::Time::time + duration;
+            until = [releaseCondition, end] { return releaseCondition() || engine::Time::time >= end; };
+        }
+        if (until) co_await engine::WaitUntil{until};
+        else co_await engine::WaitSeconds{duration};
+    }
+    engine::AudioSource* s = source.get();
+    // The pool is part of the manager component: alive exactly while its handle reads it.
+    if (!s || !manager.get()) co_return;
+    if (engine::GameObject* go = pool->ObjectOf(s)) pool->ReturnToPool(s, go->name());
+    if (whenSoundStop) whenSoundStop(clip ? clip->instanceId() : 0);
 }
 
 }  // namespace Moonfern::Tools

@@ -2,6 +2,7 @@
 // Idle copies of audio-source templates, by template name, kept switched off under their
 // manager's object: what pooled audio and the global sound emitter both take sources from.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,11 +11,19 @@
 #include "engine/audio/audio_source.h"
 #include "engine/gameobject.h"
 #include "engine/math.h"
+#include "engine/routine.h"
 
 namespace Moonfern::Tools {
 
+// Seconds a clip sounds at `pitch`: its length ÷ pitch. A pitch of 0 or below holds the
+// clock still; the clip's own length is used then.
+float SoundDuration(const engine::AudioClip* clip, float pitch);
+
 class SourcePool {
 public:
+    using SoundStopped = std::function<void(std::uint64_t clipInstanceId)>;
+    using Condition = std::function<bool()>;
+
     // Idle sources by template name, switched off, under the manager.
     std::map<std::string, std::vector<engine::Ref<engine::AudioSource>>> _pool;
     // The named templates of the folder.
@@ -45,9 +54,18 @@ protected:
                engine::GameObject* parent);
     // Switches the copy off and puts it back under the manager, on the stack of `key`.
     void ReturnToPool(engine::AudioSource* source, const std::string& key);
+    // Plays `source` and gives it back to the pool when it is over: at the clip's end (at its
+    // pitch), on `releaseCondition` (never past the clip's end unless it loops), or, looping
+    // without a condition, never by itself. `manager` is the pool's own component: nothing is
+    // given back once it is gone.
+    void StartSelfRelease(engine::Component* manager, engine::AudioSource* source, Condition releaseCondition, bool loop,
+                          SoundStopped whenSoundStop);
 
 private:
     engine::AudioSource* SourceOf(const std::string& name, engine::Prefab* tpl);
+    static engine::Routine SelfRelease(engine::Ref<engine::Component> manager, SourcePool* pool,
+                                       engine::Ref<engine::AudioSource> source, Condition releaseCondition, bool loop,
+                                       SoundStopped whenSoundStop);
 
     engine::Ref<engine::GameObject> host_;
     // Copy roots by source, for templates whose source sits below the root.

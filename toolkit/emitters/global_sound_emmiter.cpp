@@ -108,7 +108,7 @@ engine::AudioSource* GlobalSoundEmmiter::PlaySound(const DataEnum_ClipBank& play
     engine::AudioSource* source = self->ChooseSource(play, with);
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
 }
 
@@ -121,7 +121,7 @@ engine::AudioSource* GlobalSoundEmmiter::PlaySound(engine::AudioClip* clip, engi
     engine::AudioSource* source = named ? self->GetSource(audioSource) : self->GetDefaultSource();
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
 }
 
@@ -133,40 +133,8 @@ engine::AudioSource* GlobalSoundEmmiter::PlaySound(engine::AudioClip* clip, cons
     engine::AudioSource* source = with && with->Item() ? self->GetSource(*with) : self->GetDefaultSource();
     if (!source) return nullptr;
     self->Place(source, clip, pitch, loop, position, parent);
-    self->StartSelfRelease(source, std::move(releaseCondition), loop, std::move(whenSoundStop));
+    self->StartSelfRelease(self, source, std::move(releaseCondition), loop, std::move(whenSoundStop));
     return source;
-}
-
-void GlobalSoundEmmiter::StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop,
-                                          SoundStopped whenSoundStop) {
-    CoroutineHolder::HoldCoroutine(SelfRelease(engine::Ref<GlobalSoundEmmiter>(this), engine::Ref<engine::AudioSource>(source),
-                                               std::move(releaseCondition), loop, std::move(whenSoundStop)));
-}
-
-engine::Routine GlobalSoundEmmiter::SelfRelease(engine::Ref<GlobalSoundEmmiter> self, engine::Ref<engine::AudioSource> source,
-                                                Condition releaseCondition, bool loop, SoundStopped whenSoundStop) {
-    engine::Ref<engine::AudioClip> clip = source ? source->clip : engine::Ref<engine::AudioClip>();
-    if (engine::AudioSource* s = source.get(); s && clip) {
-        s->Play();
-        const double duration = SoundDuration(clip.get(), s->pitch);
-        Condition until;
-        if (loop && releaseCondition) {
-            until = releaseCondition;
-        } else if (loop) {
-            until = [] { return false; };
-        } else if (releaseCondition) {
-            // Until the condition holds, but never past the clip's end.
-            const double end = engine::Time::time + duration;
-            until = [releaseCondition, end] { return releaseCondition() || engine::Time::time >= end; };
-        }
-        if (until) co_await engine::WaitUntil{until};
-        else co_await engine::WaitSeconds{duration};
-    }
-    engine::AudioSource* s = source.get();
-    GlobalSoundEmmiter* m = self.get();
-    if (!s || !m) co_return;
-    if (engine::GameObject* go = m->ObjectOf(s)) m->ReturnToPool(s, go->name());
-    if (whenSoundStop) whenSoundStop(clip ? clip->instanceId() : 0);
 }
 
 }  // namespace Moonfern::Tools

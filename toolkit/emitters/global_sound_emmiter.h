@@ -46,9 +46,6 @@ public:
     static constexpr const char* RESOURCE_PATH = "AudioPool";
     static constexpr const char* RESOURCE_PATH_FOLDER = "/AudioPools/";
 
-    using SoundStopped = std::function<void(std::uint64_t clipInstanceId)>;
-    using Condition = std::function<bool()>;
-
     static inline engine::Ref<engine::Prefab> defaultSource;
 
     std::map<std::string, std::shared_ptr<SoundContainer>> _speakers;
@@ -83,9 +80,6 @@ private:
     engine::AudioSource* GetDefaultSource() { return DefaultSource(defaultSource.get()); }
     void SoundRelease(const std::string& id, engine::AudioSource* source);
     void SpeakerRelease(const std::string& id, engine::AudioSource* source);
-    void StartSelfRelease(engine::AudioSource* source, Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
-    static engine::Routine SelfRelease(engine::Ref<GlobalSoundEmmiter> self, engine::Ref<engine::AudioSource> source,
-                                       Condition releaseCondition, bool loop, SoundStopped whenSoundStop);
 
 };
 
