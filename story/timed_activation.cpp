@@ -15,6 +15,24 @@ WW_REGISTER(Cinematique, "Cinematique", engine::Component)
 WW_REGISTER(CinematiqueAct, "CinematiqueAct", Cinematique)
 WW_REGISTER(TimedActivationAct, "TimedActivationAct", TimedActivation)
 
+namespace {
+// Fires and removes, in list order, every entry whose time has come; entries whose object is
+// gone go without effect. Indexes, not iterators: showing an object runs its hooks, which
+// may add entries.
+template <class Entry, class Fire>
+void FireDue(std::vector<Entry>& list, float now, Fire fire) {
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i].timer > now) {
+            ++i;
+            continue;
+        }
+        const Entry d = list[i];
+        list.erase(list.begin() + std::ptrdiff_t(i));
+        if (GameObject* go = d.obj.get()) fire(d, go);
+    }
+}
+}  // namespace
+
 GameScenes* FindGameScenes(GameObject* from) {
     if (from)
         if (auto* g = from->getComponentInParent<GameScenes>()) return g;
@@ -42,24 +60,15 @@ void TimedActivation::fixedUpdate() { Step(); }
 void TimedActivation::Step() {
     if (objects.empty()) return;
     start += Time::fixedDeltaTime;
-    // Indexes, not iterators: showing an object runs its hooks, which may add entries.
-    for (std::size_t i = 0; i < objects.size();) {
-        if (objects[i].timer > start) {
-            ++i;
-            continue;
-        }
-        const Delay d = objects[i];
-        objects.erase(objects.begin() + std::ptrdiff_t(i));
-        GameObject* go = d.obj.get();
-        if (!go) continue;
+    FireDue(objects, start, [](const Delay& d, GameObject* go) {
         if (d.trigger == "Disable") {
             go->setActive(false);
-            continue;
+            return;
         }
         go->setActive(true);
         if (!d.trigger.empty() && d.trigger != "Enable")
             if (auto* a = go->getComponent<Animator>()) a->SetTrigger(d.trigger);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- Cinematique
@@ -90,19 +99,11 @@ void Cinematique::AddAnimation(GameObject* obj, const std::string& trigger, floa
 void Cinematique::Step() {
     if (objects.empty()) return;
     start += Time::fixedDeltaTime;
-    for (std::size_t i = 0; i < objects.size();) {
-        if (objects[i].timer > start) {
-            ++i;
-            continue;
-        }
-        const Delay d = objects[i];
-        objects.erase(objects.begin() + std::ptrdiff_t(i));
-        GameObject* go = d.obj.get();
-        if (!go) continue;
+    FireDue(objects, start, [](const Delay& d, GameObject* go) {
         go->setActive(d.enable);
         if (d.enable && !d.trigger.empty())
             if (auto* a = go->getComponent<Animator>()) a->SetTrigger(d.trigger);
-    }
+    });
 }
 
 // ---------------------------------------------------------------- act-ending kinds
