@@ -55,17 +55,8 @@ void DragLine::OnDrag(PointerEventData& eventData) {
     if (target) target->Draging(this);
 }
 
-void DragLine::PlaySoundType(TypeEvent type, bool) {
-    auto* s = source.get();
-    if (!s) return;
-    for (auto& e : sounds) {
-        if (!e.item || e.type != type) continue;
-        if (s->clip.get() != e.item.get()) {
-            if (s->isPlaying()) s->Pause();
-            s->clip = e.item;
-        }
-        if (s->isPlaying()) continue;
-        if (type == TypeEvent::Draging) s->pitch = minP + (maxP - minP) * ratioPos;
-        s->Play();
-    }
+void DragLine::PlaySoundType(TypeEvent type, bool) { Interractable::PlaySoundType(type, false); }
+
+void DragLine::BeforeSoundStarts(TypeEvent type, engine::AudioSource& s) {
+    if (type == TypeEvent::Draging) s.pitch = minP + (maxP - minP) * ratioPos;
 }

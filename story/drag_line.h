@@ -34,4 +34,5 @@ public:
 
 protected:
     void FirstFrame() override;
+    void BeforeSoundStarts(TypeEvent type, engine::AudioSource& s) override;
 };

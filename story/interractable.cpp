@@ -51,7 +51,9 @@ void Interractable::PlaySoundType(TypeEvent type, bool cut) {
             if (s->isPlaying()) s->Pause();
             s->clip = e.item;
         }
-        if (!s->isPlaying() || cut) s->Play();
+        if (s->isPlaying() && !cut) continue;
+        BeforeSoundStarts(type, *s);
+        s->Play();
     }
 }
 

@@ -81,6 +81,8 @@ public:
 
 protected:
     Interractable();
+    // Called just before a sound of `type` starts on `s`.
+    virtual void BeforeSoundStarts(TypeEvent, engine::AudioSource&) {}
 };
 
 WW_ENUM(Interractable::TypeEvent, {"None", 0}, {"Touch", 1}, {"BeginDrag", 2}, {"Draging", 3}, {"FailDrag", 4},

@@ -544,7 +544,9 @@ TEST_F(MakeTextureTest, DestroyedWhileBuildingJoinsItsWorker) {
     m->onApplicationQuit();
     EXPECT_FALSE(m->thr.joinable());
     EXPECT_FALSE(m->loading);
-    if (!m->init) EXPECT_EQ(m->GetSprite(true), nullptr);
+    if (!m->init) {
+        EXPECT_EQ(m->GetSprite(true), nullptr);
+    }
 }
 
 }  // namespace
