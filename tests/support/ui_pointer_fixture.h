@@ -10,7 +10,7 @@
 
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace uitest {
 

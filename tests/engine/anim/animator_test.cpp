@@ -7,7 +7,7 @@
 #include "engine/log.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/time.h"
-#include "tests/engine/anim_fixture.h"
+#include "anim_fixture.h"
 
 using namespace engine;
 using namespace animtest;

@@ -11,7 +11,7 @@
 #include "engine/time.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
-#include "tests/engine/anim_fixture.h"
+#include "anim_fixture.h"
 
 using namespace engine;
 using namespace animtest;

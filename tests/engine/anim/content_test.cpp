@@ -5,7 +5,7 @@
 #include "engine/asset.h"
 #include "engine/log.h"
 #include "engine/render/sprite.h"
-#include "tests/engine/anim_fixture.h"
+#include "anim_fixture.h"
 
 using namespace engine;
 using namespace animtest;

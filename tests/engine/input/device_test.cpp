@@ -2,7 +2,7 @@
 // bottom-left, mouse buttons and keys.
 #include <SDL.h>
 
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/event_system.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

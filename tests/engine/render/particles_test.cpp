@@ -4,7 +4,7 @@
 
 #include "engine/render/line_renderer.h"
 #include "engine/render/particles.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace particletest {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/render/sorting.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

@@ -2,7 +2,7 @@
 // the canvas scaler and pictures in images.
 #include <cmath>
 
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

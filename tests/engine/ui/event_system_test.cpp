@@ -1,6 +1,6 @@
 // Which event system is current, and what the pointer is over.
 #include "engine/ui/event_system.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

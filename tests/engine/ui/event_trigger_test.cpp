@@ -1,7 +1,7 @@
 // Event triggers: pointer events on an object run named operations on other objects.
 #include "engine/engine.h"
 #include "engine/ui/event_trigger.h"
-#include "ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 
 namespace uitest {
 namespace {

@@ -1,6 +1,6 @@
 // Sliced and tiled images, raw images and camera canvases, read back from the screen.
 #include "engine/ui/raw_image.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

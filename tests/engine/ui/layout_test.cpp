@@ -2,7 +2,7 @@
 #include "engine/engine.h"
 #include "engine/ui/layout_group.h"
 #include "engine/ui/text.h"
-#include "render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

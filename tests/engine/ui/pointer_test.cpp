@@ -8,7 +8,7 @@
 #include "engine/ui/physics_raycaster.h"
 #include "engine/ui/raycaster.h"
 #include "engine/ui/scroll_rect.h"
-#include "ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 
 namespace uitest {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/ui/scroll_rect.h"
-#include "ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 
 namespace uitest {
 namespace {

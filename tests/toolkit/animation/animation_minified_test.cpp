@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "engine/asset.h"
 #include "engine/world.h"
 #include "toolkit/animation/animation_minified.h"

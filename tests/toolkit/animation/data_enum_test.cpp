@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
 #include "engine/asset.h"

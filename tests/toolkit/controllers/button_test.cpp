@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 #include "engine/ui/scroll_rect.h"
 #include "persistence/game_states.h"
 #include "toolkit/controllers/button_repeatable.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "toolkit/controllers/controller.h"
 
 namespace toolkittest {

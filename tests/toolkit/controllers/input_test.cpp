@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "toolkit/controllers/input.h"
 
 namespace toolkittest {

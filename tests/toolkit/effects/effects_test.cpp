@@ -5,7 +5,7 @@
 #include "engine/asset.h"
 #include "engine/render/particles.h"
 #include "toolkit/effects/pooled_fx_manager.h"
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 
 namespace effectstest {
 

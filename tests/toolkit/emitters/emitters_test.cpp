@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "engine/asset.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"

@@ -1,7 +1,7 @@
 // Panels that grow with their children: LayoutExpander and VerticalLayoutExpand.
 #include "engine/engine.h"
 #include "toolkit/layout/layout_expander.h"
-#include "../engine/render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "engine/render/camera.h"
 #include "toolkit/layout/custom_image.h"
 #include "toolkit/layout/custom_scroller.h"
-#include "../engine/ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 
 namespace {
 

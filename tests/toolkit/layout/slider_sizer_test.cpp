@@ -4,7 +4,7 @@
 #include "engine/render/renderer.h"
 #include "toolkit/layout/min_max_slider.h"
 #include "toolkit/layout/ui_sizer.h"
-#include "../engine/render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace {
 
