@@ -34,6 +34,7 @@
 #include "story/layer_switch.h"
 #include "story/rotate.h"
 #include "story/win_script.h"
+#include "support/case_name.h"
 #include "support/loop_fixture.h"
 
 using namespace engine;
@@ -251,6 +252,7 @@ struct ReleaseCase {
     const char* name;
     bool onTarget;
     bool hideOnWin;
+    friend void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragRelease : public DragTest, public ::testing::WithParamInterface<ReleaseCase> {};
@@ -326,7 +328,7 @@ TEST_P(DragRelease, GlidesBackIn02SecondsWinningOnlyOverATarget) {
 INSTANTIATE_TEST_SUITE_P(Cases, DragRelease,
                          ::testing::Values(ReleaseCase{"Outside", false, false}, ReleaseCase{"OnTarget", true, false},
                                            ReleaseCase{"OnTargetHideOnWin", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ww::test::CaseName);
 
 TEST_F(DragTest, SecondFingerIsIgnored) {
     const Vec3 home{0, 0, 0};
@@ -643,6 +645,7 @@ struct PassCase {
     bool exitPlays;
     bool wonAfterExit;
     int indexAfter;
+    friend void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragOverPasses : public DragTest, public ::testing::WithParamInterface<PassCase> {};
@@ -689,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"LeaveOnly", 1, false, true, true, false, true, true, 0},
                       PassCase{"NeitherCounts", 1, false, false, true, false, true, false, 1},
                       PassCase{"NoPassLeft", 0, true, true, false, false, false, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ww::test::CaseName);
 
 TEST_F(DragTest, DragOverIsNotJudgedAtItsReleaseAndOnlyItsFingerLetsGo) {
     auto* d = drag<DragOver>("Bee", {-3, 0, 0});
@@ -759,6 +762,7 @@ TEST_F(DragTimedTest, TurnsTowardsTheFingerWithinItsLimits) {
 struct TimerCase {
     const char* name;
     bool onExit;
+    friend void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragTimedTimers : public DragTimedTest, public ::testing::WithParamInterface<TimerCase> {};
@@ -811,7 +815,7 @@ TEST_P(DragTimedTimers, TimeOnTheTargetAddsUpOrStartsAgainAfterLeaving) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragTimedTimers,
                          ::testing::Values(TimerCase{"PauseOnExit", false}, TimerCase{"ResetOnExit", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ww::test::CaseName);
 
 TEST_F(DragTimedTest, ReleaseLeavesItsTargetsAndTurnsBackThenPickUpOnTheTargetCountsAgain) {
     auto* d = lamp(false, 5);
