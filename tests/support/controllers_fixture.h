@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/audio/audio.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -18,8 +19,11 @@
 #include "services/mono_singleton.h"
 #include "services/random.h"
 #include "services/scriptable_override.h"
+#include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 #include "toolkit/animation/selector.h"
+#include "toolkit/audio/pooled_audio_manager.h"
+#include "toolkit/emitters/global_sound_emmiter.h"
 
 namespace toolkittest {
 
@@ -43,16 +47,9 @@ protected:
     }
 
     static void ResetServices() {
-        CoroutineHolder::enumerators.clear();
-        CoroutineHolder::abort = false;
-        CoroutineHolder::running = false;
-        ScriptableOverrideBase::Scriptables().clear();
         GUIDData::defaultData.reset();
         GameStatesDatabase::defaultData.reset();
-        AutoLoad::defaultData.reset();
-        ManagedEnvironment::SetTransitionSourceLookup(nullptr);
-        ManagedEnvironment::Instance().Init();
-        MonoSingletonBase::quit = false;
+        ww::test::ResetServices();
         Selector::GlobalControllers() = nullptr;
     }
 
@@ -66,6 +63,19 @@ protected:
         for (auto& l : engine::log::lines())
             if (l.text.find(part) != std::string::npos) ++n;
         return n;
+    }
+};
+
+// For tests that play sounds: no default source template is left from an earlier test, and
+// the log of what was played starts empty.
+class ToolkitAudioTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        if (HasFatalFailure()) return;
+        PooledAudioManager::defaultSource.reset();
+        GlobalSoundEmmiter::defaultSource.reset();
+        engine::audio::clearPlayLog();
     }
 };
 

@@ -12,7 +12,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/world.h"
-#include "services/mono_singleton.h"
+#include "support/fresh_state.h"
 
 class LoopFixture : public ::testing::Test {
 protected:
@@ -20,12 +20,8 @@ protected:
     virtual std::string contentName() const { return "shell"; }
 
     void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
-        // A previous test's shutdown counts as the application quitting; this is a new run.
-        Moonfern::Tools::MonoSingletonBase::quit = false;
-        Moonfern::Tools::ManagedEnvironment::Instance().Init();
+        ww::test::QuietEmptyWorld();
+        ww::test::FreshSingletons();
         dataDir_ = std::filesystem::temp_directory_path() /
                    ("wispwood-test-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir_);

@@ -28,6 +28,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/world.h"
+#include "support/fresh_state.h"
 
 namespace rendertest {
 
@@ -59,9 +60,7 @@ inline ::testing::AssertionResult near(const Pixel& got, const Pixel& want, int 
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
+        ww::test::QuietEmptyWorld();
         engine::resources::clear();
         engine::settings::set("sortingLayers", nullptr);
         engine::settings::set("font", nullptr);

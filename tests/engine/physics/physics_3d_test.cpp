@@ -11,6 +11,7 @@
 #include "engine/physics/physics3d.h"
 #include "engine/scene.h"
 #include "engine/world.h"
+#include "support/physics_fixture.h"
 
 namespace physics3dtest {
 namespace {
@@ -25,18 +26,9 @@ using engine::physics::Ray3;
 namespace physics = engine::physics;
 namespace physics3d = engine::physics3d;
 
-class Physics3DRays : public ::testing::Test {
+class Physics3DRays : public ww::test::PhysicsFixture {
 protected:
-    void SetUp() override {
-        engine::log::setEcho(false);
-        engine::world::reset();
-        engine::scenes::createScene("Physics3D");
-        physics::resetLayers();
-    }
-    void TearDown() override {
-        engine::world::reset();
-        physics::resetLayers();
-    }
+    const char* sceneName() const override { return "Physics3D"; }
 
     static GameObject* object(const char* name, Vec3 pos, Vec3 euler = {}, Vec3 scale = Vec3::one(),
                               GameObject* parent = nullptr) {

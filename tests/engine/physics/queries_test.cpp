@@ -13,6 +13,7 @@
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "engine/world.h"
+#include "support/physics_fixture.h"
 
 namespace physicsqueries {
 namespace {
@@ -28,23 +29,8 @@ using engine::physics::Ray3;
 namespace physics = engine::physics;
 namespace physics2d = engine::physics2d;
 
-class Physics2DQueries : public ::testing::Test {
+class Physics2DQueries : public ww::test::PhysicsFixture {
 protected:
-    void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
-        engine::scenes::createScene("Physics");
-        engine::settings::set("physicsLayers", nullptr);
-        engine::settings::set("collisionMatrix", nullptr);
-        physics::resetLayers();
-    }
-    void TearDown() override {
-        engine::world::reset();
-        engine::settings::set("physicsLayers", nullptr);
-        engine::settings::set("collisionMatrix", nullptr);
-        physics::resetLayers();
-    }
 
     static BoxCollider2D* box(const char* name, Vec3 pos, Vec2 size = {1, 1}, bool trigger = false, int layer = 0) {
         GameObject* go = GameObject::create(name);

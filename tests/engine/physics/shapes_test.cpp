@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "support/physics_fixture.h"
 
 namespace physicsshapes {
 namespace {
@@ -28,22 +29,8 @@ using engine::Vec2;
 using engine::Vec3;
 namespace physics2d = engine::physics2d;
 
-class Physics2DShapes : public ::testing::Test {
+class Physics2DShapes : public ww::test::PhysicsFixture {
 protected:
-    void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
-        engine::scenes::createScene("Physics");
-        physics2d::setAutoSyncTransforms(true);
-        engine::Time::reset();
-        engine::Time::fixedDeltaTime = 1.0f / 60;  // one fixed step per headless frame
-    }
-    void TearDown() override {
-        engine::world::reset();
-        engine::Time::reset();
-        physics2d::setAutoSyncTransforms(true);
-    }
 
     static GameObject* object(const char* name, Vec3 pos = {}, Vec3 euler = {}, Vec3 scale = Vec3::one(),
                               GameObject* parent = nullptr) {

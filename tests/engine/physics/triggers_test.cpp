@@ -15,6 +15,7 @@
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "support/physics_fixture.h"
 
 namespace physicstriggers {
 
@@ -54,28 +55,14 @@ using engine::Vec3;
 using Events = std::vector<std::string>;
 namespace physics = engine::physics;
 
-class Physics2DTriggers : public ::testing::Test {
+class Physics2DTriggers : public ww::test::PhysicsFixture {
 public:  // the case table below reaches in through a plain reference
     void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
-        engine::Time::reset();
-        engine::Time::fixedDeltaTime = 1.0f / 60;  // one fixed step per headless frame
-        engine::scenes::createScene("Physics");
-        engine::settings::set("physicsLayers", nullptr);
-        engine::settings::set("collisionMatrix", nullptr);
-        physics::resetLayers();
+        PhysicsFixture::SetUp();
         drag = makeBox("Drag", {-5, 0, 0}, true, 8);
         target = makeBox("Target", {0, 0, 0}, false, 0);
         dragLog = drag->gameObject()->addComponent<TriggerLog>();
         targetLog = target->gameObject()->addComponent<TriggerLog>();
-    }
-    void TearDown() override {
-        engine::world::reset();
-        engine::Time::reset();
-        engine::settings::set("collisionMatrix", nullptr);
-        physics::resetLayers();
     }
 
     static BoxCollider2D* makeBox(const char* name, Vec3 pos, bool trigger, int layer) {

@@ -29,21 +29,19 @@ namespace actionstest {
 using namespace Moonfern::Tools;
 using engine::GameObject;
 
-class ActionsTest : public toolkittest::ToolkitTest {
+class ActionsTest : public toolkittest::ToolkitAudioTest {
 protected:
     std::string contentName() const override { return "pool"; }
 
     void SetUp() override {
-        ToolkitTest::SetUp();
+        ToolkitAudioTest::SetUp();
         if (HasFatalFailure()) return;
-        PooledAudioManager::defaultSource.reset();
         CinematicEvent::TransitionSourceLookup() = nullptr;
         EventDataCaller::DialogEvents() = nullptr;
-        engine::audio::clearPlayLog();
     }
     void TearDown() override {
         for (int id : hooks_) engine::app::removeHook(id);
-        ToolkitTest::TearDown();
+        ToolkitAudioTest::TearDown();
         CinematicEvent::TransitionSourceLookup() = nullptr;
         EventDataCaller::DialogEvents() = nullptr;
     }

@@ -21,16 +21,14 @@ using namespace Moonfern::Tools;
 using engine::GameObject;
 using PT = Selector::PlayType;
 
-class InteractionTest : public toolkittest::ToolkitTest {
+class InteractionTest : public toolkittest::ToolkitAudioTest {
 protected:
     std::string contentName() const override { return "pool"; }
 
     void SetUp() override {
-        ToolkitTest::SetUp();
+        ToolkitAudioTest::SetUp();
         if (HasFatalFailure()) return;
-        PooledAudioManager::defaultSource.reset();
         InteractablePrefab::defaultData.reset();
-        engine::audio::clearPlayLog();
         sounds = Make("Sounds")->addComponent<AudioController>();
         AddSound("two", "two");
         AddSound("one", "one");
@@ -38,7 +36,7 @@ protected:
         acts = Make("Acts")->addComponent<InteractionController>();
     }
     void TearDown() override {
-        ToolkitTest::TearDown();
+        ToolkitAudioTest::TearDown();
         InteractablePrefab::defaultData.reset();
     }
 

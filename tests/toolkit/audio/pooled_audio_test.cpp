@@ -23,16 +23,9 @@ using namespace Moonfern::Tools;
 using engine::AudioSource;
 using engine::Vec3;
 
-class PoolTest : public toolkittest::ToolkitTest {
+class PoolTest : public toolkittest::ToolkitAudioTest {
 protected:
     std::string contentName() const override { return "pool"; }
-
-    void SetUp() override {
-        ToolkitTest::SetUp();
-        if (HasFatalFailure()) return;
-        PooledAudioManager::defaultSource.reset();
-        engine::audio::clearPlayLog();
-    }
 
     static PooledAudioManager* Manager() { return PooledAudioManager::Instance(); }
     static AudioClipBank* ClipBankAt(const std::string& path) { return engine::resources::load<AudioClipBank>(path); }

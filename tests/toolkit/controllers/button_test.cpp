@@ -7,6 +7,7 @@
 #include "support/ui_pointer_fixture.h"
 #include "engine/ui/scroll_rect.h"
 #include "persistence/game_states.h"
+#include "support/fresh_state.h"
 #include "toolkit/controllers/button_repeatable.h"
 
 namespace buttontest {
@@ -110,8 +111,7 @@ class DeleteButtonTest : public uitest::PointerFixture {
 protected:
     void SetUp() override {
         PointerFixture::SetUp();
-        Moonfern::Tools::ManagedEnvironment::Instance().Init();
-        Moonfern::Tools::MonoSingletonBase::quit = false;
+        ww::test::FreshSingletons();
     }
 };
 

@@ -21,16 +21,9 @@ using namespace Moonfern::Tools;
 using engine::AudioSource;
 using engine::Vec3;
 
-class EmitterTest : public toolkittest::ToolkitTest {
+class EmitterTest : public toolkittest::ToolkitAudioTest {
 protected:
     std::string contentName() const override { return "emitters"; }
-
-    void SetUp() override {
-        ToolkitTest::SetUp();
-        if (HasFatalFailure()) return;
-        GlobalSoundEmmiter::defaultSource.reset();
-        engine::audio::clearPlayLog();
-    }
 
     static GlobalSoundEmmiter* Manager() { return GlobalSoundEmmiter::Instance(); }
     static ClipBank* Bank(const std::string& path = "banks/Effects") { return engine::resources::load<ClipBank>(path); }

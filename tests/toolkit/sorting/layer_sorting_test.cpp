@@ -12,7 +12,7 @@
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "engine/world.h"
-#include "services/mono_singleton.h"
+#include "support/fresh_state.h"
 #include "toolkit/sorting/layer_sorting.h"
 
 using namespace engine;
@@ -42,8 +42,7 @@ protected:
         log::setEcho(false);
         world::reset();
         Time::reset();
-        Moonfern::Tools::MonoSingletonBase::quit = false;  // an earlier shutdown may have set it
-        Moonfern::Tools::ManagedEnvironment::Instance().Init();
+        ww::test::FreshSingletons();
         settings::set("sortingLayers", nlohmann::json::array({"Default", "Background", "Drag"}));
         scenes::createScene("T");
     }

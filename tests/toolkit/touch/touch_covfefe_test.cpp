@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "services/mono_singleton.h"
+#include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 #include "toolkit/touch/touch_covfefe.h"
 
@@ -16,8 +16,7 @@ class CovfefeTest : public LoopFixture {
 protected:
     void SetUp() override {
         LoopFixture::SetUp();
-        Moonfern::Tools::MonoSingletonBase::quit = false;
-        Moonfern::Tools::ManagedEnvironment::Instance().Init();
+        ww::test::FreshSingletons();
         scenes::createScene("T");
         go = GameObject::create("Button");
         go->transform()->localScale = {2, 2, 1};

@@ -12,6 +12,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 #include "toolkit/touch/touch_event_manager.h"
 
@@ -56,8 +57,7 @@ class TouchTest : public LoopFixture {
 protected:
     void SetUp() override {
         LoopFixture::SetUp();
-        MonoSingletonBase::quit = false;
-        ManagedEnvironment::Instance().Init();
+        ww::test::FreshSingletons();
         scenes::createScene("T");
         EngineOptions o;
         o.headless = true;
