@@ -67,20 +67,13 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("Story");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));  // 1280 x 800: 80 pixels a unit, the origin at (640, 400)
-        input::reset();
+        openScreen();  // 1280 x 800: 80 pixels a unit, the origin at (640, 400)
         auto* camGo = GameObject::create("Camera");
         camGo->transform()->localPosition = {0, 0, -10};
         cam = camGo->addComponent<Camera>();
         camGo->addComponent<ui::Physics2DRaycaster>();
         GameObject::create("Events")->addComponent<ui::EventSystem>();
         act = GameObject::create("Act")->addComponent<DragAct>();
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
 
     // A drag object with a trigger circle, a sprite and a child sprite on "Characters" and
@@ -959,14 +952,7 @@ protected:
     std::string contentName() const override { return "drag"; }
     void SetUp() override {
         LoopFixture::SetUp();
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));
-        input::reset();
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
+        openScreen();
     }
 };
 

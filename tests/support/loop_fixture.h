@@ -8,7 +8,9 @@
 
 #include "engine/engine.h"
 #include "engine/files.h"
+#include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/world.h"
@@ -35,8 +37,22 @@ protected:
     }
 
     void TearDown() override {
+        if (screen_) engine::render::shutdown();
+        screen_ = false;
         engine::app::shutdown();
         std::filesystem::remove_all(dataDir_);
+    }
+
+    // A headless screen (1280 x 800 unless told otherwise), for tests whose input reaches
+    // objects through it; closed at TearDown.
+    void openScreen(int width = 0, int height = 0) {
+        engine::EngineOptions o;
+        o.headless = true;
+        if (width > 0) o.width = width;
+        if (height > 0) o.height = height;
+        ASSERT_TRUE(engine::render::init(o));
+        screen_ = true;
+        engine::input::reset();  // no finger left down by an earlier test
     }
 
     void frames(int n) {
@@ -58,4 +74,7 @@ protected:
     }
 
     std::filesystem::path dataDir_;
+
+private:
+    bool screen_ = false;
 };

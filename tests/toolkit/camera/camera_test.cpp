@@ -32,10 +32,7 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("T");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));
-        input::reset();
+        openScreen();
         ASSERT_TRUE(TouchEventManager::Instance());
         auto* t = GameObject::create("Target");
         target = t->transform();
@@ -53,10 +50,6 @@ protected:
         rig->useRotation = false;
         rig->speedTranslation = 1000;  // follows at once, so the position shows the values
         frames(1);
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
     // A finger pressed at the centre, moved (dx, dy) window pixels each frame `moves` times,
     // then lifted; records the pan values of every frame of the drag.

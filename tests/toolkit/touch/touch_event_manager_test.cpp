@@ -59,19 +59,12 @@ protected:
         LoopFixture::SetUp();
         ww::test::FreshSingletons();
         scenes::createScene("T");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));
-        input::reset();  // no finger left down by an earlier test
+        openScreen();
         auto* cam = GameObject::create("Main Camera");
         cam->transform()->localPosition = {0, 0, -10};
         cam->addComponent<Camera>()->orthographicSize = 4;  // 100 px per unit on 1280x800
         manager = TouchEventManager::Instance();
         ASSERT_TRUE(manager);
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
     // A box collider at world (x, y, z), one unit square, with a listener unless told not to.
     Listener* target(const char* name, float x, float y, float z = 0, GameObject* parent = nullptr, bool listener = true) {
