@@ -14,7 +14,7 @@
 #include "persistence/guid.h"
 #include "persistence/save_fixture.h"
 #include "persistence/save_scripts.h"
-#include "toolkit/controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "toolkit/state_able.h"
 
 namespace gamestatestest {

@@ -5,6 +5,7 @@
 
 #include "persistence/save.h"
 #include "persistence/save_fixture.h"
+#include "support/case_name.h"
 
 namespace savetest {
 namespace {
@@ -13,11 +14,11 @@ using Moonfern::Wispwood::Workshop::Save;
 using persistence::SaveStore;
 
 struct DomainCase {
-    const char* label;
+    const char* name;
     const char* domain;  // nullptr: the default
     std::string first;
     std::string second;
-    friend void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.label; }
+    friend void PrintTo(const DomainCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveFormatTest : public SaveTest, public ::testing::WithParamInterface<DomainCase> {};
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Domains, SaveFormatTest,
                                            DomainCase{"TwoByteChars", "Ääbcd", "Ää", "bcd"},
                                            DomainCase{"FourByteChar", "Zauberwald🌲", "Zaube", "rwald🌲"},
                                            DomainCase{"EvenLength", "abcdef", "abc", "def"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ww::test::CaseName);
 
 TEST_F(SaveTest, PlaintextOfWholeBlocksGetsNoExtraBlock) {
     // Growing a string entry one character at a time walks the plaintext length through

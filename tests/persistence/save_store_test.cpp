@@ -5,6 +5,7 @@
 
 #include "persistence/save.h"
 #include "persistence/save_fixture.h"
+#include "support/case_name.h"
 #include "persistence/save_scripts.h"
 
 namespace savetest {
@@ -67,9 +68,9 @@ TEST_F(SaveTest, WriteBeforeAnyReadKeepsStoredEntries) {
 // ---- unreadable store files ----
 
 struct Corruption {
-    const char* label;
+    const char* name;
     std::function<void(const fs::path& folder, std::string& name)> apply;
-    friend void PrintTo(const Corruption& c, std::ostream* os) { *os << c.label; }
+    friend void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
 };
 
 void rewrite(const fs::path& file, const Bytes& bytes) {
@@ -134,7 +135,7 @@ TEST_P(SaveCorruptionTest, UnreadableFileIsMovedAsideAndStoreStartsEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, SaveCorruptionTest, ::testing::ValuesIn(kCorruptions),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ww::test::CaseName);
 
 TEST_F(SaveTest, FileThatCannotBeReadIsNeverReplaced) {
     // A store entry that exists but cannot be read: a link to a file on a missing disk.

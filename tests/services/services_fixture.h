@@ -18,6 +18,7 @@
 #include "services/environment.h"
 #include "services/mono_singleton.h"
 #include "services/scriptable_override.h"
+#include "support/fresh_state.h"
 
 namespace servicestest {
 
@@ -49,14 +50,7 @@ protected:
         engine::world::reset();
         engine::Time::reset();
         engine::resources::clear();
-        ScriptableOverrideBase::Scriptables().clear();
-        AutoLoad::defaultData.reset();
-        ManagedEnvironment::SetTransitionSourceLookup(nullptr);
-        ManagedEnvironment::Instance().Init();
-        MonoSingletonBase::quit = false;
-        CoroutineHolder::enumerators.clear();
-        CoroutineHolder::abort = false;
-        CoroutineHolder::running = false;
+        ww::test::ResetServices();
     }
 
     static void frames(int n) {

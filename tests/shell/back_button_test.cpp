@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/selectable.h"
 #include "shell/back_button.h"
+#include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 
 using namespace engine;
@@ -18,8 +19,7 @@ class BackButtonTest : public LoopFixture {
 protected:
     void SetUp() override {
         LoopFixture::SetUp();
-        MonoSingletonBase::quit = false;  // the previous test's shutdown set it
-        ManagedEnvironment::Instance().Init();
+        ww::test::FreshSingletons();
         scenes::createScene("T");
         EngineOptions o;
         o.headless = true;

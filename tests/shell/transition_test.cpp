@@ -5,6 +5,7 @@
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
 #include "shell/transition.h"
+#include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 
 using namespace engine;
@@ -16,8 +17,7 @@ class TransitionTest : public LoopFixture {
 protected:
     void SetUp() override {
         LoopFixture::SetUp();
-        MonoSingletonBase::quit = false;
-        ManagedEnvironment::Instance().Init();
+        ww::test::FreshSingletons();
         scenes::loadSceneNow("A");
         transition = Transition::Instance();
         ASSERT_TRUE(transition);
@@ -182,8 +182,7 @@ TEST(FadeTimer, ReportsRisingProgressAndEndsOnce) {
     EngineOptions o;
     o.headless = true;  // a fixed 1/60 s step whatever ran before
     app::init(o);
-    MonoSingletonBase::quit = false;
-    ManagedEnvironment::Instance().Init();
+    ww::test::FreshSingletons();
     scenes::createScene("F");
     Fade fade;
     std::vector<float> seen;

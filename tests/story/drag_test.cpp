@@ -34,6 +34,7 @@
 #include "story/layer_switch.h"
 #include "story/rotate.h"
 #include "story/win_script.h"
+#include "support/case_name.h"
 #include "support/loop_fixture.h"
 
 using namespace engine;
@@ -66,20 +67,13 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("Story");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));  // 1280 x 800: 80 pixels a unit, the origin at (640, 400)
-        input::reset();
+        openScreen();  // 1280 x 800: 80 pixels a unit, the origin at (640, 400)
         auto* camGo = GameObject::create("Camera");
         camGo->transform()->localPosition = {0, 0, -10};
         cam = camGo->addComponent<Camera>();
         camGo->addComponent<ui::Physics2DRaycaster>();
         GameObject::create("Events")->addComponent<ui::EventSystem>();
         act = GameObject::create("Act")->addComponent<DragAct>();
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
 
     // A drag object with a trigger circle, a sprite and a child sprite on "Characters" and
@@ -251,6 +245,7 @@ struct ReleaseCase {
     const char* name;
     bool onTarget;
     bool hideOnWin;
+    friend void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragRelease : public DragTest, public ::testing::WithParamInterface<ReleaseCase> {};
@@ -326,7 +321,7 @@ TEST_P(DragRelease, GlidesBackIn02SecondsWinningOnlyOverATarget) {
 INSTANTIATE_TEST_SUITE_P(Cases, DragRelease,
                          ::testing::Values(ReleaseCase{"Outside", false, false}, ReleaseCase{"OnTarget", true, false},
                                            ReleaseCase{"OnTargetHideOnWin", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ww::test::CaseName);
 
 TEST_F(DragTest, SecondFingerIsIgnored) {
     const Vec3 home{0, 0, 0};
@@ -643,6 +638,7 @@ struct PassCase {
     bool exitPlays;
     bool wonAfterExit;
     int indexAfter;
+    friend void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragOverPasses : public DragTest, public ::testing::WithParamInterface<PassCase> {};
@@ -689,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"LeaveOnly", 1, false, true, true, false, true, true, 0},
                       PassCase{"NeitherCounts", 1, false, false, true, false, true, false, 1},
                       PassCase{"NoPassLeft", 0, true, true, false, false, false, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ww::test::CaseName);
 
 TEST_F(DragTest, DragOverIsNotJudgedAtItsReleaseAndOnlyItsFingerLetsGo) {
     auto* d = drag<DragOver>("Bee", {-3, 0, 0});
@@ -759,6 +755,7 @@ TEST_F(DragTimedTest, TurnsTowardsTheFingerWithinItsLimits) {
 struct TimerCase {
     const char* name;
     bool onExit;
+    friend void PrintTo(const TimerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DragTimedTimers : public DragTimedTest, public ::testing::WithParamInterface<TimerCase> {};
@@ -811,7 +808,7 @@ TEST_P(DragTimedTimers, TimeOnTheTargetAddsUpOrStartsAgainAfterLeaving) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragTimedTimers,
                          ::testing::Values(TimerCase{"PauseOnExit", false}, TimerCase{"ResetOnExit", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ww::test::CaseName);
 
 TEST_F(DragTimedTest, ReleaseLeavesItsTargetsAndTurnsBackThenPickUpOnTheTargetCountsAgain) {
     auto* d = lamp(false, 5);
@@ -955,14 +952,7 @@ protected:
     std::string contentName() const override { return "drag"; }
     void SetUp() override {
         LoopFixture::SetUp();
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));
-        input::reset();
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
+        openScreen();
     }
 };
 

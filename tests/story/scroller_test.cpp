@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("T");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));  // scripted input reaches the loop through the screen
-        input::reset();
+        openScreen();  // scripted input reaches the loop through the screen
         auto* panel = GameObject::create("Panel");
         panel->addComponent<RectTransform>()->sizeDelta = {1280, 800};  // as wide as the screen
         auto* go = GameObject::create("Scroller", panel);
@@ -40,10 +37,6 @@ protected:
             rt->sizeDelta = {100, 100};
             list.push_back(rt);
         }
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
     RectTransform* item(int k) const { return static_cast<RectTransform*>(list[k]); }
 

@@ -12,6 +12,7 @@
 #include "engine/world.h"
 #include "shell/game_scenes.h"
 #include "story/timed_activation.h"
+#include "support/case_name.h"
 
 using namespace engine;
 
@@ -235,7 +236,7 @@ TEST_P(TimedActTest, ActEndsOnThePhysicsStepAfterItsLastEntry) {
     EXPECT_EQ(log[12].act, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothKinds, TimedActTest, ::testing::Values("Cinematique", "Timed"));
+INSTANTIATE_TEST_SUITE_P(BothKinds, TimedActTest, ::testing::Values("Cinematique", "Timed"), ww::test::CaseName);
 
 class EmptyActTest : public TimedActTest {};
 

@@ -8,6 +8,7 @@
 
 #include "engine/log.h"
 #include "story/tools_line.h"
+#include "support/case_name.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -109,6 +110,7 @@ struct ClosestCase {
     Vec3 want;
     float ratio;
     int lastPoint;
+    friend void PrintTo(const ClosestCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ToolsLineClosest : public ::testing::TestWithParam<ClosestCase> {};
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToolsLineClosest,
                                            ClosestCase{"BeforeTheStart", {-3, -1, 0}, {0, 0, 0}, 0, 0},
                                            ClosestCase{"PastTheEnd", {10, 1, 0}, {8, 0, 0}, 1, 8},
                                            ClosestCase{"NearTheEnd", {7.75f, 0.1f, 0}, {7.75f, 0, 0}, 7.75f / 8, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ww::test::CaseName);
 
 TEST(ToolsLine, ClosestPointOnACurveFindsTheNearestSegment) {
     Tools::Line line;

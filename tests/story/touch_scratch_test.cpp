@@ -58,19 +58,12 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("Story");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));  // 1280 x 800, 80 pixels a unit, the origin at (640, 400)
-        input::reset();
+        openScreen();  // 1280 x 800, 80 pixels a unit, the origin at (640, 400)
         auto* camGo = GameObject::create("Camera");
         camGo->transform()->localPosition = {0, 0, -10};
         cam = camGo->addComponent<Camera>();
         cam->backgroundColor = {0, 0, 0, 1};
         act = GameObject::create("Act")->addComponent<ScratchAct>();
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
 
     // A w x h picture (opaque red where `visible` says so, else empty) at `at`, centred
@@ -466,15 +459,7 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("Story");
-        EngineOptions o;
-        o.headless = true;
-        o.width = 400;
-        o.height = 240;
-        ASSERT_TRUE(render::init(o));  // half the screen: 200 x 120 pixels
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
+        openScreen(400, 240);  // half the screen: 200 x 120 pixels
     }
 };
 

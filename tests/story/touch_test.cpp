@@ -159,18 +159,11 @@ protected:
     void SetUp() override {
         LoopFixture::SetUp();
         scenes::createScene("Story");
-        EngineOptions o;
-        o.headless = true;
-        ASSERT_TRUE(render::init(o));
-        input::reset();
+        openScreen();
         auto* cam = GameObject::create("Main Camera");
         cam->transform()->localPosition = {0, 0, -10};
         cam->addComponent<Camera>()->orthographicSize = 4;  // 100 px per unit on 1280x800
         act = GameObject::create("Act");
-    }
-    void TearDown() override {
-        render::shutdown();
-        LoopFixture::TearDown();
     }
 
     // A touch object set up by `setup` before it goes live, as content would be.

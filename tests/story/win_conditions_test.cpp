@@ -22,6 +22,7 @@
 #include "story/interractable.h"
 #include "story/target_enter.h"
 #include "story/win_script.h"
+#include "support/case_name.h"
 #include "support/loop_fixture.h"
 
 using namespace engine;
@@ -132,6 +133,7 @@ struct CountCase {
     int winsBeforeReport;              // touches until the first "Win"
     std::vector<bool> activeAfterWin;  // `interractable` of A, B, C after that report
     int reportsAfterTouchingTheRest;   // "Win" reports once B and C are touched too
+    friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WinCounting : public WinConditionTest, public ::testing::WithParamInterface<CountCase> {};
@@ -163,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"OnlyOneLeftOverOff", true, true, 1, {false, false, false}, 3},
                       // The others stay live and each later win is reported again.
                       CountCase{"OnlyOneOthersStay", true, false, 1, {false, true, true}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ww::test::CaseName);
 
 TEST_F(WinConditionTest, LeftOverSwitchIsIgnoredWithoutOnlyOne) {
     // deactivateLeftOver only switches input off; without onlyOne it has no effect.

@@ -8,11 +8,13 @@
 
 #include "engine/engine.h"
 #include "engine/files.h"
+#include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/world.h"
-#include "services/mono_singleton.h"
+#include "support/fresh_state.h"
 
 class LoopFixture : public ::testing::Test {
 protected:
@@ -20,12 +22,8 @@ protected:
     virtual std::string contentName() const { return "shell"; }
 
     void SetUp() override {
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::world::reset();
-        // A previous test's shutdown counts as the application quitting; this is a new run.
-        Moonfern::Tools::MonoSingletonBase::quit = false;
-        Moonfern::Tools::ManagedEnvironment::Instance().Init();
+        ww::test::QuietEmptyWorld();
+        ww::test::FreshSingletons();
         dataDir_ = std::filesystem::temp_directory_path() /
                    ("wispwood-test-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dataDir_);
@@ -39,8 +37,22 @@ protected:
     }
 
     void TearDown() override {
+        if (screen_) engine::render::shutdown();
+        screen_ = false;
         engine::app::shutdown();
         std::filesystem::remove_all(dataDir_);
+    }
+
+    // A headless screen (1280 x 800 unless told otherwise), for tests whose input reaches
+    // objects through it; closed at TearDown.
+    void openScreen(int width = 0, int height = 0) {
+        engine::EngineOptions o;
+        o.headless = true;
+        if (width > 0) o.width = width;
+        if (height > 0) o.height = height;
+        ASSERT_TRUE(engine::render::init(o));
+        screen_ = true;
+        engine::input::reset();  // no finger left down by an earlier test
     }
 
     void frames(int n) {
@@ -62,4 +74,7 @@ protected:
     }
 
     std::filesystem::path dataDir_;
+
+private:
+    bool screen_ = false;
 };

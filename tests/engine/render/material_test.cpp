@@ -4,7 +4,7 @@
 
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
-#include "engine/render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/render/texture.h"
-#include "engine/render_fixture.h"
+#include "support/render_fixture.h"
 
 namespace rendertest {
 namespace {
