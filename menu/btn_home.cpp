@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/ui/selectable.h"
+#include "shell/hooks.h"
 #include "shell/transition.h"
 
 namespace Moonfern::Wispwood::Workshop {
@@ -13,7 +14,13 @@ WW_REGISTER(BTN_Home, "Moonfern.Wispwood.Workshop.BTN_Home", Moonfern::Tools::Mo
 
 namespace {
 int g_calls = 0;
-}
+// A finished story goes home through here.
+const bool registered = (ShellHooks::CallHome() =
+                             [](int transition) {
+                                 if (auto* home = BTN_Home::Instance()) home->CallHome(transition);
+                             },
+                         true);
+}  // namespace
 
 void BTN_Home::visit(engine::Visitor& v) {
     WW_FIELD(v, onBack);

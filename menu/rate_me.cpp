@@ -3,8 +3,14 @@
 #include <string>
 
 #include "engine/log.h"
+#include "shell/hooks.h"
 
 namespace Moonfern::Wispwood::Workshop {
+namespace {
+// A finished story counts here.
+const bool registered = (ShellHooks::CountFinishedGame() = [] { RateMe_Manager::Instance()->AddGame(); }, true);
+}  // namespace
+
 RateMe_Manager* RateMe_Manager::Instance() {
     static RateMe_Manager manager;
     return &manager;

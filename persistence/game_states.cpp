@@ -6,10 +6,10 @@
 #include "engine/prefs.h"
 #include "engine/ui/selectable.h"
 #include "persistence/save_scripts.h"
-#include "toolkit/state_able.h"
 
 namespace Moonfern::Tools {
 
+WW_REGISTER_ABSTRACT(IStateAble, "Moonfern.Tools.IStateAble", engine::Component)
 WW_REGISTER(GameStatesDatabase, "Moonfern.Tools.GameStatesDatabase", ScriptableOverrideBase)
 WW_REGISTER(DeleteSave, "Moonfern.Tools.DeleteSave", MonoSingletonBase)
 WW_REGISTER(DeleteSaveCaller, "Moonfern.Tools.DeleteSaveCaller", engine::Component)
@@ -54,14 +54,14 @@ void GameStates::ForEachLive(const std::string& state, Fn fn) {
     if (it == objects.end()) return;
     // A copy: the calls switch components off and on, and their hooks may register or
     // unregister while the list is walked.
-    std::vector<engine::Ref<StateAble>> walk = it->second;
+    std::vector<engine::Ref<IStateAble>> walk = it->second;
     for (auto& ref : walk) {
-        if (StateAble* obj = ref.get()) {
+        if (IStateAble* obj = ref.get()) {
             fn(obj);
             continue;
         }
         auto& list = objects[state];
-        list.erase(std::remove_if(list.begin(), list.end(), [](const engine::Ref<StateAble>& r) { return !r; }),
+        list.erase(std::remove_if(list.begin(), list.end(), [](const engine::Ref<IStateAble>& r) { return !r; }),
                    list.end());
     }
 }
@@ -69,12 +69,12 @@ void GameStates::ForEachLive(const std::string& state, Fn fn) {
 void GameStates::ChangeState(const std::string& newState) {
     if (newState == currentState) return;
     const std::string oldState = currentState;
-    ForEachLive(oldState, [&](StateAble* obj) { obj->OnStateDisable(newState); });
+    ForEachLive(oldState, [&](IStateAble* obj) { obj->OnStateDisable(newState); });
     currentState = newState;
-    ForEachLive(newState, [&](StateAble* obj) { obj->OnStateEnable(oldState); });
+    ForEachLive(newState, [&](IStateAble* obj) { obj->OnStateEnable(oldState); });
 }
 
-void GameStates::Register(StateAble* obj, const std::vector<std::string>* states) {
+void GameStates::Register(IStateAble* obj, const std::vector<std::string>* states) {
     if (!obj || !states) return;
     for (const std::string& id : *states) {
         auto it = objects.find(id);
@@ -85,7 +85,7 @@ void GameStates::Register(StateAble* obj, const std::vector<std::string>* states
     RefreshState(obj);
 }
 
-void GameStates::Unregister(StateAble* obj, const std::vector<std::string>* states) {
+void GameStates::Unregister(IStateAble* obj, const std::vector<std::string>* states) {
     if (!obj || !states) return;
     for (const std::string& id : *states) {
         auto it = objects.find(id);
@@ -95,7 +95,7 @@ void GameStates::Unregister(StateAble* obj, const std::vector<std::string>* stat
     }
 }
 
-void GameStates::RefreshState(StateAble* obj) {
+void GameStates::RefreshState(IStateAble* obj) {
     GameStatesDatabase* db = gameStateData.get();
     if (!db || !obj) return;
     for (const TypeStates& t : db->typeData) {

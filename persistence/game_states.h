@@ -13,7 +13,16 @@
 
 namespace Moonfern::Tools {
 
-class StateAble;
+// What the registry switches on and off as the state changes. The toolkit's StateAble
+// components are these; the registry knows them only through it.
+class IStateAble : public engine::Component {
+    WW_TYPE(IStateAble)
+public:
+    // Leaving a state this component does not belong to.
+    virtual void OnStateDisable(const std::string& newState) = 0;
+    // Entering one of its states.
+    virtual void OnStateEnable(const std::string& oldState) = 0;
+};
 
 // The states in which components of one class are enabled.
 struct TypeStates {
@@ -44,15 +53,15 @@ public:
 class GameStates : public Singleton<GameStates> {
 public:
     std::string currentState;
-    std::map<std::string, std::vector<engine::Ref<StateAble>>> objects;
+    std::map<std::string, std::vector<engine::Ref<IStateAble>>> objects;
     engine::Ref<GameStatesDatabase> gameStateData;
 
     // Takes the family's default database; without one there are no states.
     void Init() override;
     void ChangeState(const std::string& newState);
-    void Register(StateAble* obj, const std::vector<std::string>* states);
-    void Unregister(StateAble* obj, const std::vector<std::string>* states);
-    void RefreshState(StateAble* obj);
+    void Register(IStateAble* obj, const std::vector<std::string>* states);
+    void Unregister(IStateAble* obj, const std::vector<std::string>* states);
+    void RefreshState(IStateAble* obj);
 
 private:
     // Calls `fn` on the live objects listed under `state`, dropping destroyed ones.

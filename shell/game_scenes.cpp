@@ -4,11 +4,9 @@
 #include "engine/reflect.h"
 #include "engine/scene.h"
 #include "engine/world.h"
-#include "menu/btn_home.h"
-#include "menu/rate_me.h"
+#include "shell/hooks.h"
 #include "shell/scene_tools.h"
 #include "shell/story_transition.h"
-#include "story/win_script.h"
 
 using namespace engine;
 
@@ -64,8 +62,8 @@ void GameScenes::NextState() {
         return;
     }
     log::info("Story finished: " + gameObject()->name());
-    if (auto* rate = Moonfern::Wispwood::Workshop::RateMe_Manager::Instance()) rate->AddGame();
-    if (auto* home = Moonfern::Wispwood::Workshop::BTN_Home::Instance()) home->CallHome(transitionNumber);
+    if (auto& count = ShellHooks::CountFinishedGame()) count();
+    if (auto& home = ShellHooks::CallHome()) home(transitionNumber);
 }
 
 void GameScenes::PreviousState() {
@@ -97,7 +95,7 @@ void ActScript::visit(Visitor& v) {
 void ActScript::awake() {
     Messages::Register(this);
     for (auto& w : winOrder)
-        if (w.obj) w.obj->target = gameObject();
+        if (w.obj) w.obj->SetTarget(gameObject());
 }
 
 void ActScript::onDestroy() { Messages::Unregister(this); }
@@ -110,7 +108,7 @@ void ActScript::ReceiveMessage(const Message& m) {
     if (m.Type() == "Win") WinScript_Win(m);
 }
 
-void ActScript::SwitchOn(WinScript* obj) {
+void ActScript::SwitchOn(WinCondition* obj) {
     obj->gameObject()->setActive(true);
     obj->setEnabled(true);
 }
@@ -133,7 +131,7 @@ void ActScript::WinScript_Win(const Message&) {
     }
 }
 
-Routine ActScript::SwitchOnAfter(float delay, Ref<WinScript> obj) {
+Routine ActScript::SwitchOnAfter(float delay, Ref<WinCondition> obj) {
     co_await WaitSeconds(delay);
     if (obj) SwitchOn(obj.get());
 }

@@ -7,8 +7,7 @@
 #include "engine/gameobject.h"
 #include "engine/math.h"
 #include "shell/messages.h"
-
-class WinScript;
+#include "shell/win_condition.h"
 
 class SceneState : public engine::Component, public IMessagesReceiver {
     WW_TYPE(SceneState)
@@ -46,7 +45,7 @@ class ActScript : public engine::Component, public IMessagesReceiver {
     WW_TYPE(ActScript)
 public:
     struct WinObjects {
-        engine::Ref<WinScript> obj;
+        engine::Ref<WinCondition> obj;
         float delay = 0;
         void visit(engine::Visitor& v);
     };
@@ -64,6 +63,6 @@ public:
     int activeWin = 0;
 
 private:
-    engine::Routine SwitchOnAfter(float delay, engine::Ref<WinScript> obj);
-    void SwitchOn(WinScript* obj);
+    engine::Routine SwitchOnAfter(float delay, engine::Ref<WinCondition> obj);
+    void SwitchOn(WinCondition* obj);
 };

@@ -12,7 +12,7 @@
 #include "engine/world.h"
 #include "services/random.h"
 #include "shell/game_manager.h"
-#include "story/game_actions.h"
+#include "shell/hooks.h"
 
 using namespace engine;
 
@@ -21,6 +21,13 @@ WW_REGISTER(GlobalUse, "GlobalUse", Component)
 WW_REGISTER(BackgroundTime, "BackgroundTime", Component)
 WW_REGISTER(SelectBackGround, "SelectBackGround", Component)
 WW_REGISTER(SkipIntroButton, "SkipIntroButton", Component)
+
+namespace {
+// Triggers play the story's way; the story fills the hook.
+void PlayAnimations(GameObject* obj, const std::string& trigger) {
+    if (auto& play = ShellHooks::PlayAnimations()) play(obj, trigger);
+}
+}  // namespace
 
 // ---------------------------------------------------------------- RessourcesManager
 
@@ -221,9 +228,9 @@ void SelectBackGround::awake() {
         if (!btPlay) return;
         Ref<GameObject> target(copy);
         std::string trigger = play;
-        _playListener = btPlay->onClick.addListener([target, trigger] { GameActions::PlayAnimations(target.get(), trigger); });
+        _playListener = btPlay->onClick.addListener([target, trigger] { PlayAnimations(target.get(), trigger); });
     } else {
-        GameActions::PlayAnimations(copy, skip);
+        PlayAnimations(copy, skip);
     }
 }
 
@@ -239,6 +246,6 @@ void SkipIntroButton::visit(Visitor& v) { WW_FIELD(v, triggerSkipButton); }
 void SkipIntroButton::awake() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
-    if (gm->GetData<bool>(DATA_KEY)) GameActions::PlayAnimations(gameObject(), triggerSkipButton);
+    if (gm->GetData<bool>(DATA_KEY)) PlayAnimations(gameObject(), triggerSkipButton);
     else gm->SetData(DATA_KEY, true);
 }

@@ -3,8 +3,17 @@
 #include <cctype>
 
 #include "services/random.h"
+#include "shell/hooks.h"
 
 using namespace engine;
+
+namespace {
+// The shell's title screen plays its triggers through here.
+const bool registered = (ShellHooks::PlayAnimations() = [](GameObject* gm, const std::string& trigger) {
+                             GameActions::PlayAnimations(gm, trigger);
+                         },
+                         true);
+}  // namespace
 
 std::string GameActions::Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));

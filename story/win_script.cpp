@@ -9,7 +9,7 @@
 
 using namespace engine;
 
-WW_REGISTER(WinScript, "WinScript", engine::Component)
+WW_REGISTER(WinScript, "WinScript", WinCondition)
 WW_REGISTER(WinMultiple, "WinMultiple", WinScript)
 
 void WinScript::TriggerData::visit(Visitor& v) {

@@ -9,6 +9,7 @@
 #include "engine/physics/collider2d.h"
 #include "engine/routine.h"
 #include "shell/messages.h"
+#include "shell/win_condition.h"
 
 class Interractable;
 struct ColliderWin;
@@ -21,7 +22,7 @@ public:
     virtual bool InWinningState() const = 0;
 };
 
-class WinScript : public engine::Component, public IMessagesReceiver, public engine::IAnimationEventReceiver {
+class WinScript : public WinCondition, public IMessagesReceiver, public engine::IAnimationEventReceiver {
     WW_TYPE(WinScript)
 public:
     struct TriggerData {
@@ -42,6 +43,7 @@ public:
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
     void ReceiveMessage(const Message&) override {}
+    void SetTarget(engine::GameObject* act) override { target = act; }
 
     // Hooks called by the interactables.
     void IsTouched(Interractable* obj);

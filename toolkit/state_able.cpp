@@ -4,7 +4,7 @@
 
 namespace Moonfern::Tools {
 
-WW_REGISTER_ABSTRACT(StateAble, "Moonfern.Tools.StateAble", engine::Component)
+WW_REGISTER_ABSTRACT(StateAble, "Moonfern.Tools.StateAble", IStateAble)
 
 void StateAble::OnStateDisable(const std::string&) { setEnabled(false); }
 

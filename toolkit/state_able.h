@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "engine/gameobject.h"
+#include "persistence/game_states.h"
 
 namespace Moonfern::Tools {
 
-class StateAble : public engine::Component {
+class StateAble : public IStateAble {
     WW_TYPE(StateAble)
 public:
     // Leaving a state this component does not belong to: it switches off.
-    virtual void OnStateDisable(const std::string& newState);
+    void OnStateDisable(const std::string& newState) override;
     // Entering one of its states: it switches on.
-    virtual void OnStateEnable(const std::string& oldState);
+    void OnStateEnable(const std::string& oldState) override;
     // The game states listed for this component's class, or null without a database.
     const std::vector<std::string>* GetStates() const;
 

@@ -1,7 +1,6 @@
 #include "toolkit/actions/cinematic_event.h"
 
 #include "engine/log.h"
-#include "shell/transition.h"
 
 namespace Moonfern::Tools {
 
@@ -18,9 +17,15 @@ CinematicEvent::SourceLookup& CinematicEvent::TransitionSourceLookup() {
     return lookup;
 }
 
+CinematicEvent::SourceLookup& CinematicEvent::SharedTransitionLookup() {
+    static SourceLookup lookup;
+    return lookup;
+}
+
 ITransitionEventSource* CinematicEvent::FindTransitionSource() {
     if (SourceLookup& lookup = TransitionSourceLookup()) return lookup();
-    return Transition::Instance();
+    if (SourceLookup& shared = SharedTransitionLookup()) return shared();
+    return nullptr;
 }
 
 void CinematicEvent::start() {

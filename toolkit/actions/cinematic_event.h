@@ -31,9 +31,12 @@ public:
     bool Subscribed() const { return subscription_ != 0; }
 
     // Where the Transition launch type finds the screen transition; empty (the default):
-    // the shared Transition, made when there is none yet.
+    // SharedTransitionLookup().
     using SourceLookup = std::function<ITransitionEventSource*()>;
     static SourceLookup& TransitionSourceLookup();
+    // The shared screen transition, made when there is none yet. The shell, which owns it,
+    // fills this at start-up; empty, the Transition launch type has nothing to listen to.
+    static SourceLookup& SharedTransitionLookup();
     static ITransitionEventSource* FindTransitionSource();
 
 private:

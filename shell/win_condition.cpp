@@ -1,0 +1,5 @@
+#include "shell/win_condition.h"
+
+#include "engine/reflect.h"
+
+WW_REGISTER_ABSTRACT(WinCondition, "WinCondition", engine::Component)
