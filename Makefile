@@ -30,7 +30,9 @@ bench: build
 # libFuzzer targets built with clang in their own folder; each runs FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+# clang 14 cannot emit the function-type check in coroutines next to the fuzzer coverage.
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined \
+  -fno-omit-frame-pointer
 fuzz: deps
 	bash tests/fuzz/install-tools
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
