@@ -9,6 +9,7 @@
 #include "engine/content.h"
 #include "engine/files.h"
 #include "engine/gameobject.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -47,19 +48,10 @@ State& st() {
 
 // JSON files are data assets ({"type", "fields"}) or templates ({"prefab"}).
 std::unique_ptr<Asset> loadJson(const fs::path& file, const std::string& rpath) {
-    auto text = files::readText(file);
     std::string name = rpath + ".json";
-    if (!text) {
-        log::error(name + ": cannot read");
-        return nullptr;
-    }
-    json j;
-    try {
-        j = json::parse(*text);
-    } catch (const std::exception& e) {
-        log::error(name + ": " + e.what());
-        return nullptr;
-    }
+    auto parsed = json_file::read(file, "cannot read", name);
+    if (!parsed) return nullptr;
+    const json& j = *parsed;
     if (j.is_object() && j.contains("prefab")) {
         auto p = std::make_unique<Prefab>();
         p->root = content::buildTree(j["prefab"], name, "/prefab");

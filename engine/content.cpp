@@ -1,6 +1,10 @@
 #include "engine/content.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <map>
 #include <set>
@@ -10,6 +14,7 @@
 #include "engine/asset.h"
 #include "engine/files.h"
 #include "engine/gameobject.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
 #include "engine/reflect.h"
@@ -27,7 +32,42 @@ namespace {
 using RefDecoder = std::function<Object*(const json& j, const RefSlot& slot, std::string& error)>;
 using RefEncoder = std::function<json(Object* o, const RefSlot& slot)>;
 
-bool isNumber(const json& j) { return j.is_number(); }
+// Numbers from content must fit the field: a cast of an out-of-range double is undefined.
+bool toFloat(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return false;
+    out = float(d);
+    return true;
+}
+bool toDouble(const json& j, double& out) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+}
+bool toInt(const json& j, int& out) {
+    constexpr auto lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > std::uint64_t(hi)) return false;
+        out = int(j.get<std::uint64_t>());
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<std::int64_t>();
+        if (i < lo || i > hi) return false;
+        out = int(i);
+        return true;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (!(d >= double(lo) && d <= double(hi)) || d != std::floor(d)) return false;
+        out = int(d);
+        return true;
+    }
+    return false;
+}
 
 class JsonReader final : public Visitor {
 public:
@@ -43,17 +83,13 @@ public:
         read(n, v, [](const json& j, bool& out) { if (!j.is_boolean()) return false; out = j.get<bool>(); return true; }, "a boolean");
     }
     void value(const char* n, int& v) override {
-        read(n, v, [](const json& j, int& out) {
-            if (j.is_number_integer()) { out = j.get<int>(); return true; }
-            if (j.is_number_float() && j.get<double>() == double(int(j.get<double>()))) { out = int(j.get<double>()); return true; }
-            return false;
-        }, "a whole number");
+        read(n, v, toInt, "a whole number");
     }
     void value(const char* n, float& v) override {
-        read(n, v, [](const json& j, float& out) { if (!isNumber(j)) return false; out = j.get<float>(); return true; }, "a number");
+        read(n, v, toFloat, "a number");
     }
     void value(const char* n, double& v) override {
-        read(n, v, [](const json& j, double& out) { if (!isNumber(j)) return false; out = j.get<double>(); return true; }, "a number");
+        read(n, v, toDouble, "a number");
     }
     void value(const char* n, std::string& v) override {
         read(n, v, [](const json& j, std::string& out) { if (!j.is_string()) return false; out = j.get<std::string>(); return true; }, "a text");
@@ -61,16 +97,19 @@ public:
     void value(const char* n, Color& v) override { read(n, v, readColor, "a colour ([r, g, b, a] or \"#rrggbb\")"); }
     void value(const char* n, Vec2& v) override {
         read(n, v, [](const json& j, Vec2& out) {
-            if (!j.is_array() || j.size() != 2 || !isNumber(j[0]) || !isNumber(j[1])) return false;
-            out = {j[0].get<float>(), j[1].get<float>()};
+            Vec2 p;
+            if (!j.is_array() || j.size() != 2 || !toFloat(j[0], p.x) || !toFloat(j[1], p.y)) return false;
+            out = p;
             return true;
         }, "[x, y]");
     }
     void value(const char* n, Vec3& v) override {
         read(n, v, [](const json& j, Vec3& out) {
             if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
-            for (auto& e : j) if (!isNumber(e)) return false;
-            out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.f};
+            float c[3] = {0.f, 0.f, 0.f};
+            for (std::size_t i = 0; i < j.size(); ++i)
+                if (!toFloat(j[i], c[i])) return false;
+            out = {c[0], c[1], c[2]};
             return true;
         }, "[x, y, z]");
     }
@@ -82,10 +121,10 @@ public:
             Curve c;
             for (auto& k : *keys) {
                 if (!k.is_array() || k.size() < 2 || k.size() > 4) return false;
-                for (auto& e : k) if (!isNumber(e)) return false;
-                CurveKey key{k[0].get<float>(), k[1].get<float>(), k.size() > 2 ? k[2].get<float>() : 0.f,
-                             k.size() > 3 ? k[3].get<float>() : 0.f};
-                c.keys.push_back(key);
+                float f[4] = {0.f, 0.f, 0.f, 0.f};
+                for (std::size_t i = 0; i < k.size(); ++i)
+                    if (!toFloat(k[i], f[i])) return false;
+                c.keys.push_back(CurveKey{f[0], f[1], f[2], f[3]});
             }
             std::sort(c.keys.begin(), c.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
             out = std::move(c);
@@ -100,10 +139,10 @@ public:
             for (auto& [name, val] : names)
                 if (name == j->get<std::string>()) { v = val; return; }
             bad(path, "unknown value '" + j->get<std::string>() + "'");
-        } else if (j->is_number_integer()) {
-            v = j->get<int>();
+        } else if (int i = 0; toInt(*j, i) && std::any_of(names.begin(), names.end(), [i](auto& e) { return e.second == i; })) {
+            v = i;
         } else {
-            bad(path, "expected an enumeration name");
+            bad(path, "expected an enumeration name, got " + json_file::excerpt(*j));
         }
     }
     void reference(const char* n, const RefSlot& slot) override {
@@ -145,8 +184,10 @@ private:
 
     static bool readColor(const json& j, Color& out) {
         if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-            for (auto& e : j) if (!e.is_number()) return false;
-            out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.f};
+            float c[4] = {0.f, 0.f, 0.f, 1.f};
+            for (std::size_t i = 0; i < j.size(); ++i)
+                if (!toFloat(j[i], c[i])) return false;
+            out = {c[0], c[1], c[2], c[3]};
             return true;
         }
         if (j.is_string()) {
@@ -154,13 +195,9 @@ private:
             if (s.size() != 7 && s.size() != 9) return false;
             if (s[0] != '#') return false;
             unsigned v[4] = {0, 0, 0, 255};
-            for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-                try {
-                    v[i] = unsigned(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
-                } catch (...) {
-                    return false;
-                }
-            }
+            for (std::size_t k = 1; k < s.size(); ++k)
+                if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+            for (std::size_t i = 0; i * 2 + 1 < s.size(); ++i) v[i] = unsigned(std::stoul(s.substr(1 + i * 2, 2), nullptr, 16));
             out = {v[0] / 255.f, v[1] / 255.f, v[2] / 255.f, v[3] / 255.f};
             return true;
         }
@@ -191,7 +228,7 @@ private:
         if (!j) return;
         T tmp = v;
         if (parse(*j, tmp)) v = std::move(tmp);
-        else bad(path, std::string("expected ") + expected);
+        else bad(path, std::string("expected ") + expected + ", got " + json_file::excerpt(*j));
     }
 
     void checkUnknown(const Frame& f) {
@@ -322,30 +359,50 @@ struct PendingFields {
     std::string path;
 };
 
+// Deepest object tree accepted (children within children). A parsed file cannot reach it
+// (each level costs two JSON levels of the 200 allowed); it guards trees built in memory.
+constexpr int kMaxObjectDepth = 100;
+
+void contentError(const std::string& file, const std::string& path, const std::string& what) {
+    log::error(file + ": " + (path.empty() ? "/" : path) + ": " + what);
+}
+
 // Pass one: the objects and their components, without field values.
 std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file, const std::string& jpath,
-                                         std::vector<PendingFields>& pending) {
+                                         std::vector<PendingFields>& pending, int level = 1) {
     if (!j.is_object()) {
-        log::error(file + ": " + jpath + ": an object must be a JSON object");
+        contentError(file, jpath, "an object must be a JSON object, got " + json_file::excerpt(j));
         return nullptr;
     }
-    auto go = std::make_unique<GameObject>(j.value("name", std::string("GameObject")));
+    if (level > kMaxObjectDepth) {
+        contentError(file, jpath, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        return nullptr;
+    }
+    std::string name = "GameObject";
+    if (auto it = j.find("name"); it != j.end()) {
+        if (it->is_string()) name = it->get<std::string>();
+        else contentError(file, jpath + "/name", "expected a text, got " + json_file::excerpt(*it));
+    }
+    auto go = std::make_unique<GameObject>(name);
     static const std::set<std::string> known{"name", "active", "layer", "transform", "rect", "components", "children"};
     for (auto& [k, v] : j.items())
-        if (!known.count(k)) log::error(file + ": " + jpath + "/" + k + ": unknown field '" + k + "'");
+        if (!known.count(k)) contentError(file, jpath + "/" + k, "unknown field '" + k + "'");
     if (auto it = j.find("active"); it != j.end()) {
         if (it->is_boolean()) go->setActive(it->get<bool>());
-        else log::error(file + ": " + jpath + "/active: expected a boolean");
+        else contentError(file, jpath + "/active", "expected a boolean, got " + json_file::excerpt(*it));
     }
     if (auto it = j.find("layer"); it != j.end()) {
         // A physics layer by number or by its name in the "physicsLayers" setting.
-        int layer = it->is_number_integer() ? it->get<int>() : it->is_string() ? physics::nameToLayer(it->get<std::string>()) : -1;
+        int layer = -1;
+        if (it->is_string()) layer = physics::nameToLayer(it->get<std::string>());
+        else if (!toInt(*it, layer)) layer = -1;
         if (layer < 0 || !physics::setLayer(go.get(), layer))
-            log::error(file + ": " + jpath + "/layer: no physics layer " + it->dump());
+            contentError(file, jpath + "/layer", "no physics layer " + json_file::excerpt(*it));
     }
     if (auto it = j.find("rect"); it != j.end()) {
         go->addComponent<RectTransform>();
         pending.push_back({go->transform(), &*it, jpath + "/rect"});
+        if (j.contains("transform")) contentError(file, jpath + "/transform", "ignored: \"rect\" sets the transform");
     } else if (auto it2 = j.find("transform"); it2 != j.end()) {
         pending.push_back({go->transform(), &*it2, jpath + "/transform"});
     }
@@ -354,30 +411,42 @@ std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file,
             const json& cj = (*it)[i];
             std::string cpath = jpath + "/components/" + std::to_string(i);
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                log::error(file + ": " + cpath + ": a component needs a \"type\"");
+                contentError(file, cpath, "a component needs a \"type\"");
                 continue;
             }
             std::string tname = cj["type"].get<std::string>();
             const TypeInfo* t = types::find(tname);
             if (!t || !t->isComponent || !t->create) {
-                log::error(file + ": " + cpath + ": unknown component type '" + tname + "'");
+                contentError(file, cpath, "unknown component type '" + tname + "'");
+                continue;
+            }
+            // Every object owns its transform from the start, and adding one would replace it
+            // (and free it while its fields still wait to be read).
+            if (t->derivesFrom(Transform::staticType())) {
+                contentError(file, cpath + "/type",
+                             "'" + tname + "' cannot be a component: set the transform with \"transform\" or \"rect\"");
                 continue;
             }
             for (auto& [k, v] : cj.items())
                 if (k != "type" && k != "enabled" && k != "fields")
-                    log::error(file + ": " + cpath + "/" + k + ": unknown field '" + k + "'");
+                    contentError(file, cpath + "/" + k, "unknown field '" + k + "'");
             Component* c = go->addComponent(*t);
             if (!c) continue;
-            if (auto e = cj.find("enabled"); e != cj.end() && e->is_boolean()) c->setEnabledSilently(e->get<bool>());
+            if (auto e = cj.find("enabled"); e != cj.end()) {
+                if (e->is_boolean()) c->setEnabledSilently(e->get<bool>());
+                else contentError(file, cpath + "/enabled", "expected a boolean, got " + json_file::excerpt(*e));
+            }
             if (auto f = cj.find("fields"); f != cj.end()) pending.push_back({c, &*f, cpath + "/fields"});
         }
     } else if (it != j.end()) {
-        log::error(file + ": " + jpath + "/components: expected a list");
+        contentError(file, jpath + "/components", "expected a list, got " + json_file::excerpt(*it));
     }
-    if (auto it = j.find("children"); it != j.end() && it->is_array()) {
-        for (std::size_t i = 0; i < it->size(); ++i)
-            if (auto child = buildObjects((*it)[i], file, jpath + "/children/" + std::to_string(i), pending))
-                go->attachChild(std::move(child));
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) contentError(file, jpath + "/children", "expected a list, got " + json_file::excerpt(*it));
+        else
+            for (std::size_t i = 0; i < it->size(); ++i)
+                if (auto child = buildObjects((*it)[i], file, jpath + "/children/" + std::to_string(i), pending, level + 1))
+                    go->attachChild(std::move(child));
     }
     return go;
 }
@@ -385,7 +454,7 @@ std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file,
 void readPending(const std::vector<PendingFields>& pending, const std::string& file, const RefDecoder& dec) {
     for (auto& p : pending) {
         if (!p.fields->is_object()) {
-            log::error(file + ": " + p.path + ": expected an object");
+            contentError(file, p.path, "expected an object, got " + json_file::excerpt(*p.fields));
             continue;
         }
         JsonReader r(file, dec);
@@ -412,18 +481,9 @@ const fs::path& folder() { return contentFolder(); }
 
 bool loadSettings() {
     fs::path file = folder() / "settings.json";
-    auto text = files::readText(file);
-    if (!text) {
-        log::error(file.string() + ": cannot read the content settings");
-        return false;
-    }
-    json j;
-    try {
-        j = json::parse(*text);
-    } catch (const std::exception& e) {
-        log::error(file.string() + ": " + e.what());
-        return false;
-    }
+    auto parsed = json_file::read(file, "cannot read the content settings");
+    if (!parsed) return false;
+    const json& j = *parsed;
     if (!j.is_object()) {
         log::error(file.string() + ": must be a JSON object");
         return false;
@@ -450,18 +510,9 @@ bool loadSettings() {
 
 bool buildScene(Scene& scene, const std::string& relPath) {
     fs::path file = folder() / relPath;
-    auto text = files::readText(file);
-    if (!text) {
-        log::error(file.string() + ": cannot read the scene file");
-        return false;
-    }
-    json j;
-    try {
-        j = json::parse(*text);
-    } catch (const std::exception& e) {
-        log::error(file.string() + ": " + e.what());
-        return false;
-    }
+    auto parsed = json_file::read(file, "cannot read the scene file");
+    if (!parsed) return false;
+    const json& j = *parsed;
     const json* objects = j.is_object() && j.contains("objects") ? &j["objects"] : nullptr;
     if (!objects || !objects->is_array()) {
         log::error(file.string() + ": /objects: a scene needs a list of objects");
@@ -490,6 +541,10 @@ std::unique_ptr<GameObject> buildTree(const json& j, const std::string& file, co
 }
 
 void readFields(Object& target, const json& fields, const std::string& file, const std::string& jsonPath) {
+    if (!fields.is_object()) {
+        contentError(file, jsonPath, "expected an object, got " + json_file::excerpt(fields));
+        return;
+    }
     JsonReader r(file, pathDecoder([] { return std::vector<GameObject*>{}; }));
     r.begin(fields, jsonPath);
     target.visit(r);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 
 namespace engine::prefs {
@@ -25,14 +26,10 @@ json& values() {
     if (!s.loaded) {
         s.loaded = true;
         s.values = json::object();
-        if (auto text = files::readText(file())) {
-            try {
-                json j = json::parse(*text);
-                if (j.is_object()) s.values = std::move(j);
-                else log::error(file().string() + ": preferences must be a JSON object; starting empty");
-            } catch (const std::exception& e) {
-                log::error(file().string() + ": " + e.what() + "; starting with empty preferences");
-            }
+        // A missing file is a first start; a bad one is reported and starts empty.
+        if (auto j = json_file::read(file(), "")) {
+            if (j->is_object()) s.values = std::move(*j);
+            else log::error(file().string() + ": preferences must be a JSON object; starting empty");
         }
     }
     return s.values;

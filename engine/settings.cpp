@@ -1,6 +1,7 @@
 #include "engine/settings.h"
 
 #include "engine/files.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 
 namespace engine::settings {
@@ -13,20 +14,14 @@ nlohmann::json& store() {
 }  // namespace
 
 bool load(const std::filesystem::path& file) {
-    auto text = files::readText(file);
-    if (!text) return false;
-    try {
-        auto j = nlohmann::json::parse(*text);
-        if (!j.is_object()) {
-            log::error(file.string() + ": settings must be a JSON object");
-            return false;
-        }
-        for (auto& [k, v] : j.items()) store()[k] = v;
-        return true;
-    } catch (const std::exception& e) {
-        log::error(file.string() + ": " + e.what());
+    auto j = json_file::read(file, "");
+    if (!j) return false;
+    if (!j->is_object()) {
+        log::error(file.string() + ": settings must be a JSON object");
         return false;
     }
+    for (auto& [k, v] : j->items()) store()[k] = v;
+    return true;
 }
 
 void set(const std::string& key, nlohmann::json value) { store()[key] = std::move(value); }

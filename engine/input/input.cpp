@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -310,7 +311,7 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
                                          : "more than one kind in one event");
         return std::nullopt;
     }
-    auto [name, kind] = found.front();
+    const std::string name = found.front().first; const Kind kind = found.front().second;  // clang 14 cannot capture a structured binding
     const json& v = j[name];
     ScriptEvent e{index, t->get<double>(), kind, {}, j};
     auto bad = [&](const std::string& text) {
@@ -531,18 +532,9 @@ bool loadScript(const std::filesystem::path& file) {
     s.file = file.string();
     s.events.clear();
     s.next = 0;
-    auto text = files::readText(file);
-    if (!text) {
-        log::error(s.file + ": cannot read the input script");
-        return false;
-    }
-    json j;
-    try {
-        j = json::parse(*text);
-    } catch (const std::exception& e) {
-        log::error(s.file + ": " + e.what());
-        return false;
-    }
+    auto parsed = json_file::read(file, "cannot read the input script");
+    if (!parsed) return false;
+    const json& j = *parsed;
     if (!j.is_array()) {
         log::error(s.file + ": an input script must be an array of events");
         return false;

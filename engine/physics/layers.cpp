@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/gameobject.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/physics/collider2d.h"
 #include "engine/physics/collider3d.h"
@@ -85,7 +86,7 @@ void build(Layers& s, const nlohmann::json& layers, const nlohmann::json& matrix
         }
         if (a < 0 || b < 0) {
             log::warning("Setting \"collisionMatrix\" entry " + std::to_string(i) + " is not a pair of known layers: " +
-                         e.dump());
+                         json_file::excerpt(e));
             continue;
         }
         setIgnore(s, a, b, true);
