@@ -55,6 +55,7 @@ struct State {
     Store main;
     std::map<std::string, std::unique_ptr<Store>> folders;
     SaveStore::Faults faults;
+    bool memoryOnly = false;
 };
 
 State& state() {
@@ -474,6 +475,16 @@ bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string
 // Files that were not read or not moved aside keep the store from writing (a write would
 // remove them); the newest complete file, if any, is still what the store reads.
 void loadStore(Store& s) {
+    if (state().memoryOnly) {
+        Scan scan = scanFolder(s.folder);
+        if (scan.complete.empty()) {
+            makeEmpty(s.doc);
+        } else {
+            s.doc.reset(scan.complete.front()->doc);
+            s.seq = scan.complete.front()->seq;
+        }
+        return;
+    }
     std::error_code ec;
     fs::create_directories(s.folder, ec);
     if (ec) engine::log::error("Cannot create save folder " + s.folder.string() + ": " + ec.message());
@@ -534,6 +545,7 @@ bool retryBlockedRead(Store& s) {
 }
 
 bool writeStore(Store& s) {
+    if (state().memoryOnly) return false;
     if (s.readBlocked && !retryBlockedRead(s)) return false;
     return writeDocument(s);
 }
@@ -1013,6 +1025,11 @@ std::string SaveStore::MainDocumentText() {
     return serialise(state().main.doc);
 }
 
+void SaveStore::KeepInMemoryOnly() {
+    std::lock_guard lock(state().mutex);
+    state().memoryOnly = true;
+}
+
 SaveStore::Faults& SaveStore::FaultsForTests() { return state().faults; }
 
 void SaveStore::ResetForTests() {
@@ -1025,6 +1042,7 @@ void SaveStore::ResetForTests() {
     st.main.seq = 0;
     st.folders.clear();
     st.faults = Faults{};
+    st.memoryOnly = false;
 }
 
 #define WISPWOOD_SAVE_VALUE(T)                                                                  \

@@ -98,6 +98,11 @@ public:
     // The UTF-8 text the main store would write now (loads first if needed).
     static std::string MainDocumentText();
 
+    // For a data folder that cannot be written (the caller has said so once): stores still read
+    // what is there, but nothing is created, removed or written, and SaveData() quietly
+    // returns false.
+    static void KeepInMemoryOnly();
+
     // Test seams. They hold until changed or ResetForTests().
     struct Faults {
         // Every store write fails as if the disk refused it.

@@ -294,5 +294,28 @@ TEST_F(SaveTest, FolderStoresThroughSymbolicLinksStayInside) {
     EXPECT_EQ(storeNames(data_ / "real" / "new").size(), 1u);
 }
 
+// ---- a data folder that cannot be written ----
+
+TEST_F(SaveTest, MemoryOnlyStoreReadsWhatIsThereAndTouchesNothing) {
+    fs::create_directories(saveFolder());
+    writeStoreFile(saveFolder() / "4", defaultKey("4"), valueDocument(2, 2));
+    writeStoreFile(saveFolder() / "9", defaultKey("9"), valueDocument(1, 1));
+    std::ofstream(saveFolder() / "4.tmp") << "half";
+    SaveStore::KeepInMemoryOnly();
+    StepLog log;
+    log.attach();
+
+    EXPECT_EQ(Save::GetEntry<int>("counter"), 2);
+    EXPECT_EQ(Save::GetEntry<int>("levels/", "counter"), 0);
+    Save::SetEntry("counter", 3);
+    EXPECT_FALSE(Save::SaveData());
+    Save::SaveClear();
+    EXPECT_TRUE(log.steps.empty()) << ::testing::PrintToString(log.steps);
+    EXPECT_EQ(storeNames(saveFolder()), (std::vector<std::string>{"4", "9"}));
+    EXPECT_TRUE(fs::exists(saveFolder() / "4.tmp"));
+    EXPECT_FALSE(fs::exists(data_ / "levels"));
+    EXPECT_FALSE(engine::log::contains("Save", engine::LogLevel::Error));
+}
+
 }  // namespace
 }  // namespace savetest
