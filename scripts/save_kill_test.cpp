@@ -232,6 +232,9 @@ int main(int argc, char** argv) {
                 leftTmp);
     std::printf("left after the load: %ld files beside the store (%ju bytes, summed over all loads)\n", leftAfterLoad,
                 leftBytes);
+    FolderCount end = countFolder(saveFolder);
+    std::printf("left at the end: %d files beside the store (%ju bytes)\n",
+                end.tmp + end.others + std::max(0, end.stores - 1), end.bytes);
     long aside = 0;
     std::error_code asideEc;
     for (fs::directory_iterator it(dir / "save-unreadable", asideEc), end; !asideEc && it != end; it.increment(asideEc))
