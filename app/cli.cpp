@@ -3,9 +3,13 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "engine/audio/audio.h"
 #include "engine/dump.h"
@@ -17,21 +21,41 @@
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "engine/time.h"
+#include "persistence/save_store.h"
 
 namespace wispwood {
 
 namespace {
+// Finite numbers only: "inf", "nan" and out-of-range texts such as "1e999" would make a
+// run last for ever or a time never come.
 bool parseDouble(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     out = std::strtod(s.c_str(), &end);
-    return end && *end == '\0';
+    return end && *end == '\0' && std::isfinite(out);
 }
 bool parseInt(const std::string& s, long long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
 }
 }  // namespace
+
+std::string dataFolderProblem(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "the data folder " + folder.string() + " cannot be created (" + ec.message() + ")";
+    // The save store writes into its own subfolder; probe that too when it is already there.
+    for (const fs::path& dir : {folder, folder / "save"}) {
+        if (dir != folder && !fs::is_directory(dir, ec)) continue;
+        std::string probe = (dir / ".wispwood-write-check-XXXXXX").string();
+        int fd = ::mkstemp(probe.data());
+        if (fd < 0) return "the data folder " + dir.string() + " cannot be written (" + std::strerror(errno) + ")";
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    return "";
+}
 
 std::string usage() {
     return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
@@ -65,28 +89,37 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             out = args[++i];
             return true;
         };
+        // An empty path would quietly mean the current folder or the default.
+        auto path = [&](std::string& out) {
+            if (!value(out)) return false;
+            if (out.empty()) {
+                error = a + " needs a path, not an empty text";
+                return false;
+            }
+            return true;
+        };
         std::string v;
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
-        else if (a == "--content") { if (!value(o.content)) return std::nullopt; }
-        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
+        else if (a == "--content") { if (!path(o.content)) return std::nullopt; }
+        else if (a == "--data-dir") { if (!path(o.dataDir)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
-        else if (a == "--input") { if (!value(o.input)) return std::nullopt; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
-        else if (a == "--dump") { if (!value(o.dump)) return std::nullopt; }
+        else if (a == "--input") { if (!path(o.input)) return std::nullopt; }
+        else if (a == "--screenshot") { if (!path(o.screenshot)) return std::nullopt; }
+        else if (a == "--dump") { if (!path(o.dump)) return std::nullopt; }
         else if (a == "--lang") { if (!value(o.lang)) return std::nullopt; }
         else if (a == "--fixed-dt") {
             if (!value(v)) return std::nullopt;
             if (!parseDouble(v, o.fixedDt) || !(o.fixedDt > 0) || o.fixedDt > 1) {
-                error = "--fixed-dt takes a number of seconds above 0 and at most 1, not '" + v + "'";
+                error = "--fixed-dt takes a finite number of seconds above 0 and at most 1, not '" + v + "'";
                 return std::nullopt;
             }
         } else if (a == "--seconds") {
             if (!value(v)) return std::nullopt;
             double s;
             if (!parseDouble(v, s) || !(s >= 0)) {
-                error = "--seconds takes a number of seconds, not '" + v + "'";
+                error = "--seconds takes a finite number of seconds, 0 or more, not '" + v + "'";
                 return std::nullopt;
             }
             o.seconds = s;
@@ -103,7 +136,7 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             auto eq = v.find('=');
             double s;
             if (eq == std::string::npos || !parseDouble(v.substr(0, eq), s) || s < 0 || eq + 1 >= v.size()) {
-                error = "--screenshot-at takes SECONDS=FILE, not '" + v + "'";
+                error = "--screenshot-at takes SECONDS=FILE with a finite number of seconds, 0 or more, not '" + v + "'";
                 return std::nullopt;
             }
             o.screenshotsAt.emplace_back(s, v.substr(eq + 1));
@@ -126,14 +159,10 @@ int run(const Options& o) {
         std::fprintf(stderr, "wispwood: %s is not a content pack (no settings.json)\n", o.content.c_str());
         return 2;
     }
-    if (!o.dataDir.empty()) {
-        fs::create_directories(o.dataDir, ec);
-        if (ec) {
-            std::fprintf(stderr, "wispwood: cannot use data folder %s: %s\n", o.dataDir.c_str(), ec.message().c_str());
-            return 2;
-        }
-        engine::files::setDataFolder(o.dataDir);
-    }
+    if (!o.dataDir.empty()) engine::files::setDataFolder(o.dataDir);
+    // Playing matters more than saving: a folder that cannot be written is said once, and the
+    // run goes on.
+    std::string unwritable = dataFolderProblem(engine::files::dataFolder());
     engine::EngineOptions eo;
     eo.content = o.content;
     eo.headless = o.headless;
@@ -143,6 +172,10 @@ int run(const Options& o) {
         return 1;
     }
     if (!o.lang.empty()) engine::settings::set("language", o.lang);
+    if (!unwritable.empty()) {
+        engine::log::warning("Progress will not be kept: " + unwritable);
+        persistence::SaveStore::KeepInMemoryOnly();
+    }
     if (!engine::render::init(eo)) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;

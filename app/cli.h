@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the wispwood program: a public interface that tests and users rely on.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ struct Options {
 // Parses the arguments; on a bad one returns nullopt and sets `error`.
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string& error);
 std::string usage();
+// Why progress cannot be kept in `folder` (created when missing), or "" when it can be written.
+std::string dataFolderProblem(const std::filesystem::path& folder);
 int run(const Options& options);
 int runMain(int argc, char** argv);
 

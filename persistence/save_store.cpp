@@ -12,6 +12,9 @@
 #include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -28,6 +31,10 @@ namespace {
 constexpr std::size_t kBlock = 16;
 constexpr const char* kRootName = "saves";
 constexpr const char* kTempName = "temp";
+constexpr const char* kTmpSuffix = ".tmp";
+// Write number on the root element: old readers take no notice of attributes there, and
+// it tells which of two files left by a crash is the newer.
+constexpr const char* kSeqAttribute = "seq";
 
 struct Store {
     fs::path folder;
@@ -38,6 +45,8 @@ struct Store {
     bool readBlocked = false;
     // SaveClear() ran while readBlocked: the unread file's entries are not wanted any more.
     bool clearedWhileBlocked = false;
+    // Write number of the last file written or read; the next write carries one more.
+    std::uint64_t seq = 0;
 };
 
 struct State {
@@ -46,6 +55,7 @@ struct State {
     Store main;
     std::map<std::string, std::unique_ptr<Store>> folders;
     SaveStore::Faults faults;
+    bool memoryOnly = false;
 };
 
 State& state() {
@@ -181,12 +191,121 @@ bool writeFailed(const std::string& message) {
     return false;
 }
 
-// Writes `doc` to a freshly named file of `folder`, then removes the folder's other store
-// files. The new file is complete and flushed before anything old goes, so a crash in
-// between leaves two readable stores rather than none.
-bool writeDocument(const fs::path& folder, pugi::xml_document& doc) {
+void step(std::string_view what, const fs::path& where) {
+    if (state().faults.onStep) state().faults.onStep(what, where);
+}
+
+std::string errnoText(const char* what, const fs::path& where) {
+    return std::string(what) + " " + where.string() + ": " + std::strerror(errno);
+}
+
+// A rename or a removal is only durable once the folder itself is flushed; without this a
+// power loss can bring back the old file, or neither.
+bool syncFolder(const fs::path& folder, std::string& error) {
+    step("sync", folder);
+    if (state().faults.failFolderSync) {
+        error = "cannot sync folder " + folder.string() + ": simulated failure";
+        return false;
+    }
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText("cannot open folder", folder);
+        return false;
+    }
+    int rc = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    // EINVAL: a file system that cannot sync folders; there is nothing more to do there.
+    if (rc != 0 && saved != EINVAL) {
+        errno = saved;
+        error = errnoText("cannot sync folder", folder);
+        return false;
+    }
+    return true;
+}
+
+// Writes `bytes` as `<folder>/<name>`: in full to "<name>.tmp", flushed, renamed, then the
+// folder flushed. A crash leaves at most the tmp file, which the next load removes.
+bool writeStoreFile(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                    std::string& error) {
     const SaveStore::Faults& faults = state().faults;
-    std::string text = serialise(doc);
+    const fs::path file = folder / name;
+    const fs::path tmp = folder / (name + kTmpSuffix);
+    if (faults.failWrite) {
+        error = "cannot write " + file.string() + ": simulated write failure";
+        return false;
+    }
+    step("write", tmp);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errnoText("cannot create", tmp);
+        return false;
+    }
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = faults.stopMidWrite ? bytes.size() / 2 : bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errnoText("cannot write", tmp);
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    if (faults.stopMidWrite) {
+        ::close(fd);
+        error = "save stopped half way through writing " + tmp.string() + " (simulated)";
+        return false;
+    }
+    if (::fsync(fd) != 0) {
+        error = errnoText("cannot flush", tmp);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = errnoText("cannot close", tmp);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (faults.stopBeforeRename) {
+        error = "save stopped before renaming " + tmp.string() + " (simulated)";
+        return false;
+    }
+    step("rename", file);
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        error = errnoText("cannot rename into", file);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return syncFolder(folder, error);
+}
+
+std::uint64_t sequenceOf(pugi::xml_document& doc) {
+    const char* text = rootOf(doc).attribute(kSeqAttribute).value();
+    std::uint64_t v = 0;
+    std::size_t len = std::strlen(text);
+    auto [end, ec] = std::from_chars(text, text + len, v);
+    return ec == std::errc() && end == text + len ? v : 0;
+}
+
+// Writes the store's document to a freshly named file of its folder, then removes the
+// folder's other store files. The new file carries the next write number and is complete and
+// flushed before anything old goes, so a crash in between leaves two readable stores of which
+// the loader takes the newer.
+bool writeDocument(Store& s) {
+    const SaveStore::Faults& faults = state().faults;
+    const fs::path& folder = s.folder;
+    // Numbered even when the write fails: a half-done write may still have left its file.
+    if (s.seq < std::numeric_limits<std::uint64_t>::max()) ++s.seq;
+    pugi::xml_node root = rootOf(s.doc);
+    pugi::xml_attribute seq = root.attribute(kSeqAttribute);
+    if (!seq) seq = root.append_attribute(kSeqAttribute);
+    seq.set_value(std::to_string(s.seq).c_str());
+    std::string text = serialise(s.doc);
     std::vector<std::string> old = SaveStore::StoreFiles(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -197,21 +316,26 @@ bool writeDocument(const fs::path& folder, pugi::xml_document& doc) {
         SaveStore::EncryptData(std::vector<std::uint8_t>(text.begin(), text.end()), SaveStore::KeyFor(*name));
     if (bytes.empty() && !text.empty()) return writeFailed("Cannot encrypt save file " + (folder / *name).string());
     std::string error;
-    if (faults.failWrite) error = "cannot write " + (folder / *name).string() + ": simulated write failure";
-    else engine::files::writeAtomic(folder / *name, bytes.data(), bytes.size(), &error);
-    if (!error.empty()) return writeFailed("Save failed: " + error);
+    // Until the new name is durable the old files stay: they are the only save that is.
+    if (!writeStoreFile(folder, *name, bytes, error)) return writeFailed("Save failed: " + error);
     if (faults.stopBeforeRemovingOld)
         return writeFailed("Save stopped before removing the old save file (simulated)");
     bool removedAll = true;
+    bool removedAny = false;
     for (const std::string& o : old) {
         if (o == *name) continue;
+        step("remove", folder / o);
         fs::remove(folder / o, ec);
         if (ec) {
             engine::log::error("Cannot remove old save file " + (folder / o).string() + ": " + ec.message());
             removedAll = false;
+        } else {
+            removedAny = true;
         }
     }
-    // A leftover old file could be the one the next start reads.
+    // An old file back after a power loss would be read as the older save; harmless, but logged.
+    if (removedAny && !syncFolder(folder, error)) engine::log::warning("Save folder not flushed: " + error);
+    // A leftover old file is older than the new one and loses to it at the next load.
     if (!removedAll) engine::log::info("Save might be corrupted");
     return removedAll;
 }
@@ -228,6 +352,86 @@ ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::x
         return ReadResult::IoError;
     }
     return decode(*bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
+}
+
+// Every store file of a folder, read. Complete ones come newest first: by the write number
+// they carry, then (for files from before numbering) by modification time, then by name.
+struct Scan {
+    struct Complete {
+        std::string name;
+        std::uint64_t seq = 0;
+        fs::file_time_type mtime;
+        pugi::xml_document doc;
+    };
+    std::vector<std::unique_ptr<Complete>> complete;
+    std::vector<std::pair<std::string, std::string>> unreadable;  // name, reason
+    std::vector<std::string> cannotRead;
+};
+
+Scan scanFolder(const fs::path& folder) {
+    Scan out;
+    for (const std::string& name : SaveStore::StoreFiles(folder)) {
+        auto c = std::make_unique<Scan::Complete>();
+        std::string reason;
+        switch (readFile(folder, name, c->doc, reason)) {
+            case ReadResult::Ok: {
+                c->name = name;
+                c->seq = sequenceOf(c->doc);
+                std::error_code ec;
+                c->mtime = fs::last_write_time(folder / name, ec);
+                out.complete.push_back(std::move(c));
+                break;
+            }
+            case ReadResult::IoError: out.cannotRead.push_back(name); break;
+            case ReadResult::Unreadable: out.unreadable.emplace_back(name, reason); break;
+        }
+    }
+    std::sort(out.complete.begin(), out.complete.end(), [](const auto& a, const auto& b) {
+        if (a->seq != b->seq) return a->seq > b->seq;
+        if (a->mtime != b->mtime) return a->mtime > b->mtime;
+        return a->name > b->name;
+    });
+    return out;
+}
+
+// Temporary files of writes that never finished ("<name>.tmp", and the scratch store of a
+// new save) are of no use to anyone: the write they belong to did not happen.
+bool isLeftover(const std::string& name) {
+    if (name == kTempName || name == std::string(kTempName) + kTmpSuffix) return true;
+    const std::size_t n = std::strlen(kTmpSuffix);
+    return name.size() > n && name.compare(name.size() - n, n, kTmpSuffix) == 0 &&
+           SaveStore::IsStoreName(std::string_view(name).substr(0, name.size() - n));
+}
+
+// Removes `names` from the folder and flushes it; true when something went.
+bool removeFiles(const fs::path& folder, const std::vector<std::string>& names, const char* what) {
+    bool removed = false;
+    for (const std::string& n : names) {
+        std::error_code ec;
+        step("remove", folder / n);
+        if (fs::remove(folder / n, ec)) {
+            engine::log::info(std::string("Removed ") + what + " " + (folder / n).string());
+            removed = true;
+        } else if (ec) {
+            engine::log::error(std::string("Cannot remove ") + what + " " + (folder / n).string() + ": " + ec.message());
+        }
+    }
+    std::string error;
+    if (removed && !syncFolder(folder, error)) engine::log::warning("Save folder not flushed: " + error);
+    return removed;
+}
+
+void removeLeftovers(const fs::path& folder) {
+    std::vector<std::string> leftovers;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeEc;
+        fs::file_type type = it->symlink_status(typeEc).type();
+        if ((type == fs::file_type::regular || type == fs::file_type::symlink) && isLeftover(name))
+            leftovers.push_back(std::move(name));
+    }
+    removeFiles(folder, leftovers, "unfinished save file");
 }
 
 // A new empty store. The empty document is written plain as "temp" and read back, so a
@@ -248,7 +452,7 @@ void createNew(Store& s) {
     }
     s.readBlocked = false;
     s.clearedWhileBlocked = false;
-    if (writeDocument(s.folder, s.doc)) engine::log::info("Started a new save in " + s.folder.string());
+    if (writeDocument(s)) engine::log::info("Started a new save in " + s.folder.string());
     std::error_code ec;
     fs::remove(temp, ec);
 }
@@ -268,60 +472,72 @@ bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string
     return true;
 }
 
+// Files that were not read or not moved aside keep the store from writing (a write would
+// remove them); the newest complete file, if any, is still what the store reads.
 void loadStore(Store& s) {
+    if (state().memoryOnly) {
+        Scan scan = scanFolder(s.folder);
+        if (scan.complete.empty()) {
+            makeEmpty(s.doc);
+        } else {
+            s.doc.reset(scan.complete.front()->doc);
+            s.seq = scan.complete.front()->seq;
+        }
+        return;
+    }
     std::error_code ec;
     fs::create_directories(s.folder, ec);
     if (ec) engine::log::error("Cannot create save folder " + s.folder.string() + ": " + ec.message());
-    std::vector<std::string> files = SaveStore::StoreFiles(s.folder);
-    if (files.empty()) {
-        createNew(s);
+    removeLeftovers(s.folder);
+    Scan scan = scanFolder(s.folder);
+    bool blocked = false;
+    for (const std::string& name : scan.cannotRead) {
+        engine::log::error("Cannot read save file " + (s.folder / name).string() +
+                           "; it is kept and the save is not written until it can be read");
+        blocked = true;
+    }
+    for (const auto& [name, reason] : scan.unreadable)
+        if (!setAsideUnreadable(s, name, reason)) blocked = true;
+    s.readBlocked = blocked;
+    s.clearedWhileBlocked = false;
+    if (scan.complete.empty()) {
+        s.seq = 0;
+        if (blocked) makeEmpty(s.doc);
+        else createNew(s);
         return;
     }
-    std::string reason;
-    switch (readFile(s.folder, files.front(), s.doc, reason)) {
-        case ReadResult::Ok:
-            s.readBlocked = false;
-            return;
-        case ReadResult::IoError:
-            engine::log::error("Cannot read save file " + (s.folder / files.front()).string() +
-                               "; it is kept and the save is not written until it can be read");
-            makeEmpty(s.doc);
-            s.readBlocked = true;
-            s.clearedWhileBlocked = false;
-            return;
-        case ReadResult::Unreadable:
-            makeEmpty(s.doc);
-            if (setAsideUnreadable(s, files.front(), reason)) createNew(s);
-            return;
-    }
+    Scan::Complete& newest = *scan.complete.front();
+    s.doc.reset(newest.doc);
+    s.seq = newest.seq;
+    if (blocked || scan.complete.size() == 1) return;
+    std::vector<std::string> older;
+    for (std::size_t i = 1; i < scan.complete.size(); ++i) older.push_back(scan.complete[i]->name);
+    engine::log::info("Save folder " + s.folder.string() + " held " + std::to_string(scan.complete.size()) +
+                      " saves; keeping the newest, " + newest.name);
+    removeFiles(s.folder, older, "older save file");
 }
 
-// A write of a store whose file could not be read first retries the read. When it now
-// succeeds, the entries set meanwhile are laid over the file's (unless a clear came between).
+// A write of a store whose files could not all be read first retries the read. When it now
+// succeeds, the entries set meanwhile are laid over the newest file's (unless a clear came
+// between).
 bool retryBlockedRead(Store& s) {
-    std::vector<std::string> files = SaveStore::StoreFiles(s.folder);
-    if (files.empty()) {
-        s.readBlocked = false;  // the unread file is gone; nothing left to protect
-        return true;
+    Scan scan = scanFolder(s.folder);
+    if (!scan.cannotRead.empty()) {
+        engine::log::error("Not saving " + s.folder.string() + ": its save file " + scan.cannotRead.front() +
+                           " still cannot be read");
+        return false;
     }
-    pugi::xml_document fromFile;
-    std::string reason;
-    switch (readFile(s.folder, files.front(), fromFile, reason)) {
-        case ReadResult::IoError:
-            engine::log::error("Not saving " + s.folder.string() + ": its save file " + files.front() +
-                               " still cannot be read");
-            return false;
-        case ReadResult::Unreadable:
-            if (!setAsideUnreadable(s, files.front(), reason)) return false;
-            break;
-        case ReadResult::Ok:
-            if (!s.clearedWhileBlocked) {
-                pugi::xml_node target = rootOf(fromFile);
-                for (pugi::xml_node e : rootOf(s.doc).children())
-                    if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
-                s.doc.reset(fromFile);
-            }
-            break;
+    for (const auto& [name, reason] : scan.unreadable)
+        if (!setAsideUnreadable(s, name, reason)) return false;
+    if (!scan.complete.empty()) {
+        Scan::Complete& newest = *scan.complete.front();
+        s.seq = std::max(s.seq, newest.seq);
+        if (!s.clearedWhileBlocked) {
+            pugi::xml_node target = rootOf(newest.doc);
+            for (pugi::xml_node e : rootOf(s.doc).children())
+                if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
+            s.doc.reset(newest.doc);
+        }
     }
     s.readBlocked = false;
     s.clearedWhileBlocked = false;
@@ -329,8 +545,9 @@ bool retryBlockedRead(Store& s) {
 }
 
 bool writeStore(Store& s) {
+    if (state().memoryOnly) return false;
     if (s.readBlocked && !retryBlockedRead(s)) return false;
-    return writeDocument(s.folder, s.doc);
+    return writeDocument(s);
 }
 
 // ---------- entries ----------
@@ -369,7 +586,42 @@ std::optional<fs::path> resolveFolder(const std::string& path) {
         engine::log::error("Save folder '" + path + "' is the main save folder; refused");
         return std::nullopt;
     }
-    return full;
+    // The same checks on the real place: a symbolic link inside the data folder must not
+    // carry a store's writes (and removals) out of it.
+    std::error_code ec;
+    fs::path realData = fs::weakly_canonical(dataPlain, ec);
+    if (ec) realData = dataPlain;
+    // weakly_canonical keeps a dangling link's name as if it were a plain folder to come
+    for (fs::path prefix = full; prefix != dataPlain && prefix.has_relative_path(); prefix = prefix.parent_path()) {
+        std::error_code linkEc;
+        if (fs::is_symlink(fs::symlink_status(prefix, linkEc)) && !fs::exists(prefix, linkEc)) {
+            engine::log::error("Save folder '" + path + "' goes through the dangling symbolic link " +
+                               prefix.string() + "; refused");
+            return std::nullopt;
+        }
+    }
+    fs::path real = fs::weakly_canonical(full, ec);
+    if (ec) {
+        engine::log::error("Save folder '" + path + "' cannot be resolved (" + ec.message() + "); refused");
+        return std::nullopt;
+    }
+    real = real.lexically_normal();
+    if (real.filename().empty()) real = real.parent_path();
+    if (!engine::files::isInside(real, realData)) {
+        engine::log::error("Save folder '" + path + "' leads outside the data folder through a symbolic link (to " +
+                           real.string() + "); refused");
+        return std::nullopt;
+    }
+    if (real == realData) {
+        engine::log::error("Save folder '" + path + "' leads to the data folder itself through a symbolic link; refused");
+        return std::nullopt;
+    }
+    fs::path realMain = fs::weakly_canonical(SaveStore::MainFolder(), ec);
+    if (!ec && real == realMain.lexically_normal()) {
+        engine::log::error("Save folder '" + path + "' leads to the main save folder through a symbolic link; refused");
+        return std::nullopt;
+    }
+    return real;
 }
 
 Store* folderStore(const std::string& path) {
@@ -773,6 +1025,11 @@ std::string SaveStore::MainDocumentText() {
     return serialise(state().main.doc);
 }
 
+void SaveStore::KeepInMemoryOnly() {
+    std::lock_guard lock(state().mutex);
+    state().memoryOnly = true;
+}
+
 SaveStore::Faults& SaveStore::FaultsForTests() { return state().faults; }
 
 void SaveStore::ResetForTests() {
@@ -782,8 +1039,10 @@ void SaveStore::ResetForTests() {
     st.main.doc.reset();
     st.main.readBlocked = false;
     st.main.clearedWhileBlocked = false;
+    st.main.seq = 0;
     st.folders.clear();
     st.faults = Faults{};
+    st.memoryOnly = false;
 }
 
 #define WISPWOOD_SAVE_VALUE(T)                                                                  \

@@ -3,11 +3,13 @@
 // named typed values in an XML document, written encrypted to one file of its folder.
 //
 // File layout: the folder holds one store file whose name is the decimal text of a signed
-// 32-bit integer, drawn afresh at every write. Its content is the document's UTF-8 XML text,
+// 32-bit integer, drawn afresh at every write. The root element carries the write number
+// ("seq"), so after a crash that left two files the loader keeps the newer. Its content is the document's UTF-8 XML text,
 // AES-128-CBC encrypted with key = IV = KeyFor(file name), zero-padded to whole blocks.
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +50,9 @@ public:
     static void SaveClear();
 
     // ---- folder stores, keyed by the exact folder text the caller passed ----
-    // The folder is taken relative to the persistent data folder. A folder outside it, the data
-    // folder itself or the main save folder is refused with a logged error. True when held.
+    // The folder is taken relative to the persistent data folder. A folder outside it (also
+    // through a symbolic link), the data folder itself or the main save folder is refused with
+    // a logged error. True when held.
     static bool Load(const std::string& path);
     static bool IsLoaded(const std::string& path);
     // Forgets the folder document without writing it.
@@ -95,6 +98,11 @@ public:
     // The UTF-8 text the main store would write now (loads first if needed).
     static std::string MainDocumentText();
 
+    // For a data folder that cannot be written (the caller has said so once): stores still read
+    // what is there, but nothing is created, removed or written, and SaveData() quietly
+    // returns false.
+    static void KeepInMemoryOnly();
+
     // Test seams. They hold until changed or ResetForTests().
     struct Faults {
         // Every store write fails as if the disk refused it.
@@ -102,6 +110,15 @@ public:
         // Every store write stops after the new file is complete, before the old one is
         // removed, as if the process died there. The write reports failure.
         bool stopBeforeRemovingOld = false;
+        // The write stops with its "<name>.tmp" complete and flushed but not yet renamed.
+        bool stopBeforeRename = false;
+        // The write stops half way through "<name>.tmp".
+        bool stopMidWrite = false;
+        // Flushing a folder fails (after the rename, and after removals).
+        bool failFolderSync = false;
+        // Told of each file-system step of writes and loads, in order: "write" (the tmp
+        // file), "rename", "sync" (the folder), "remove".
+        std::function<void(std::string_view step, const std::filesystem::path& where)> onStep;
     };
     static Faults& FaultsForTests();
     // Forgets every loaded document, held folder and fault, as after a process restart.

@@ -7,6 +7,7 @@
 #include <set>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/cli.h"
 
@@ -49,13 +50,55 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
         {{"--screenshot-at", "1="}, "SECONDS=FILE"},
         {{"--seconds", "1", "--frames", "3"}, "together"},
         {{"--content", "--headless"}, "needs a value"},
+        // numbers that never come to an end
+        {{"--seconds", "1e999"}, "finite"},
+        {{"--seconds", "inf"}, "finite"},
+        {{"--seconds", "nan"}, "finite"},
+        {{"--seconds", "-nan"}, "finite"},
+        {{"--fixed-dt", "nan"}, "finite"},
+        {{"--fixed-dt", "-1e999"}, "finite"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--frames", "1e999"}, "--frames"},
+        {{"--screenshot-at", "nan=a.png"}, "finite"},
+        {{"--screenshot-at", "1e999=a.png"}, "finite"},
+        {{"--screenshot-at", "-1=a.png"}, "SECONDS=FILE"},
+        // empty paths would quietly mean the default or the current folder
+        {{"--data-dir", ""}, "--data-dir needs a path"},
+        {{"--content", ""}, "--content needs a path"},
+        {{"--input", ""}, "--input needs a path"},
+        {{"--screenshot", ""}, "--screenshot needs a path"},
+        {{"--dump", ""}, "--dump needs a path"},
     };
     for (auto& c : cases) {
         std::string err;
         auto o = wispwood::parseArguments(c.args, err);
-        EXPECT_FALSE(o) << c.args[0];
+        EXPECT_FALSE(o) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
     }
+}
+
+TEST(CommandLine, DataFolderProblems) {
+    fs::path dir = fs::temp_directory_path() / ("wispwood-cli-data-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    EXPECT_EQ(wispwood::dataFolderProblem(dir / "new" / "deeper"), "");
+    EXPECT_TRUE(fs::is_directory(dir / "new" / "deeper"));
+    EXPECT_TRUE(fs::is_empty(dir / "new" / "deeper")) << "the write probe is removed";
+
+    std::ofstream(dir / "plain") << "a file";
+    std::string problem = wispwood::dataFolderProblem(dir / "plain" / "data");
+    EXPECT_NE(problem.find("cannot be created"), std::string::npos) << problem;
+    EXPECT_NE(problem.find((dir / "plain" / "data").string()), std::string::npos) << problem;
+
+    // Permissions do not hold root back, so this case only means something for other users.
+    if (::geteuid() != 0) {
+        fs::create_directories(dir / "locked" / "save");
+        fs::permissions(dir / "locked" / "save", fs::perms::owner_read | fs::perms::owner_exec);
+        problem = wispwood::dataFolderProblem(dir / "locked");
+        EXPECT_NE(problem.find("cannot be written"), std::string::npos) << problem;
+        fs::permissions(dir / "locked" / "save", fs::perms::owner_all);
+    }
+    fs::remove_all(dir);
 }
 
 struct RunResult {
@@ -254,6 +297,32 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
             EXPECT_NE(l["text"], "Exit Application");
         }
     }
+}
+
+TEST_F(DemoRun, NonFiniteNumbersAndEmptyPathsExitWithTwo) {
+    for (const std::string& args : {std::string("--seconds 1e999"), std::string("--seconds nan"),
+                                    std::string("--fixed-dt inf"), std::string("--screenshot-at nan=x.png"),
+                                    std::string("--data-dir ''"), std::string("--dump ''")}) {
+        RunResult r = runBinary("--content " + content() + " --headless " + args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.err;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
+}
+
+TEST_F(DemoRun, UnwritableDataFolderIsSaidOnceAndThePlayGoesOn) {
+    std::ofstream(dir / "plain") << "a file where the data folder should be";
+    fs::path dump = dir / "d.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "plain" / "data").string() +
+                            " --headless --seconds 1 --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string warning = "Progress will not be kept: the data folder " + (dir / "plain" / "data").string();
+    std::size_t at = r.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Progress will not be kept", at + 1), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("[error]"), std::string::npos) << "said once, not at every save:\n" << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_NEAR(d["time"].get<double>(), 1.0, 0.02);
 }
 
 TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {

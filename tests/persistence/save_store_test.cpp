@@ -213,9 +213,11 @@ TEST_F(SaveTest, StopBetweenWriteAndRemoveLeavesReadableStores) {
     SaveStore::ResetForTests();
     engine::log::clear();
     EXPECT_TRUE(Save::GetEntryBool("a"));
+    // the newer of the two, whichever name sorts first
+    EXPECT_TRUE(Save::GetEntryBool("b"));
     EXPECT_FALSE(engine::log::contains("unreadable"));
-    ASSERT_TRUE(Save::SaveData());
     EXPECT_EQ(storeNames(saveFolder()).size(), 1u);
+    EXPECT_NE(onlyStore(saveFolder()), old);
 }
 
 TEST_F(SaveTest, FailedWriteKeepsOldFileAndMemory) {
@@ -297,11 +299,11 @@ TEST_F(SaveTest, LoaderIgnoresFilesThatAreNotStores) {
         // a plain document named "temp" left by a crash must not be taken as the store (the
         // loader reuses that name for its own scratch file)
         std::ofstream(saveFolder() / "temp") << plainDocument({{"flag", boolText(true)}});
-        for (const char* n : {"x.txt", "123abc", "99999999999", "007", "-0", "5.tmp"})
+        for (const char* n : {"x.txt", "123abc", "99999999999", "007", "-0", "x.tmp"})
             std::ofstream(saveFolder() / n) << "junk";
     };
     auto junkIntact = [this] {
-        for (const char* n : {"42", "x.txt", "123abc", "99999999999", "007", "-0", "5.tmp"})
+        for (const char* n : {"42", "x.txt", "123abc", "99999999999", "007", "-0", "x.tmp"})
             EXPECT_TRUE(fs::exists(saveFolder() / n)) << n;
     };
 
