@@ -110,6 +110,7 @@ public:
     void resetClock() override;
     double frameDelta() override;
     double now() const override { return now_; }
+    // Never sleeps: nothing arrives from outside, and a run must not depend on the wall clock.
     void waitForNextFrame() override {}
     bool waitForEvent(double seconds) override;
     void pollEvents(const std::function<void(const SDL_Event&)>& sink) override;
