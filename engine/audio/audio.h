@@ -16,8 +16,9 @@
 namespace engine::audio {
 
 // Opens the platform's audio output (platform::current().openAudio()); when it has no
-// device (or it cannot be opened, logged as a warning) the null device is used. Sounds already playing carry on with the new backend.
-// Starts a fresh play log. Calling it again starts over.
+// device (or it cannot be opened, logged as a warning) the null device is used. Sounds
+// already playing carry on with the new backend. Starts a fresh play log. Calling it again
+// starts over.
 void init();
 // Closes the device; whatever still plays carries on, silent, on the null device.
 void shutdown();
