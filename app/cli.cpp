@@ -17,6 +17,7 @@
 #include "engine/files.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
@@ -180,7 +181,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;
     }
-    engine::audio::init(o.headless);  // headless: the null device, which still records what played
+    engine::audio::init();  // off-screen: the null device, which still records what played
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
         engine::render::shutdown();
@@ -203,11 +204,9 @@ int run(const Options& o) {
             ++failures;
         }
     };
-    const Uint64 frameTicks = SDL_GetPerformanceFrequency() / 60;
     while (!engine::app::quitRequested()) {
         if (o.frames && engine::Time::frameCount >= *o.frames) break;
         if (o.seconds && engine::Time::unscaledTime + 1e-9 >= *o.seconds) break;
-        Uint64 begin = SDL_GetPerformanceCounter();
         engine::app::step();
         for (auto it = pending.begin(); it != pending.end();) {
             if (engine::Time::unscaledTime + 1e-9 >= it->first) {
@@ -217,10 +216,7 @@ int run(const Options& o) {
                 ++it;
             }
         }
-        if (!o.headless) {
-            Uint64 spent = SDL_GetPerformanceCounter() - begin;
-            if (spent < frameTicks) SDL_Delay(Uint32((frameTicks - spent) * 1000 / SDL_GetPerformanceFrequency()));
-        }
+        engine::platform::current().waitForNextFrame();
     }
     for (auto& [t, file] : pending) shoot(file);  // the run ended before their time
     if (!o.screenshot.empty()) shoot(o.screenshot);

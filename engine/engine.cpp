@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/content.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -28,15 +27,10 @@ struct Hook {
     std::function<void()> fn;
 };
 struct State {
-    // Until init() says otherwise the loop steps by the fixed delta, as headless runs do.
-    EngineOptions options = [] {
-        EngineOptions o;
-        o.headless = true;
-        return o;
-    }();
+    // Until init() the loop runs on the default platform, which steps by the fixed delta.
+    EngineOptions options;
     bool quit = false;
     double accumulator = 0;
-    Uint64 lastCounter = 0;
     int nextHook = 1;
     std::vector<Hook> hooks;
 };
@@ -80,25 +74,16 @@ bool init(const EngineOptions& options) {
     st().options = options;
     st().quit = false;
     st().accumulator = 0;
-    st().lastCounter = 0;
+    platform::choose(options).resetClock();
     Time::reset();
     content::setFolder(options.content);
     return content::loadSettings();
 }
 
 const EngineOptions& options() { return st().options; }
-bool headless() { return st().options.headless; }
 
 void step() {
-    double dt;
-    if (st().options.headless) {
-        dt = st().options.fixedDt;
-    } else {
-        Uint64 now = SDL_GetPerformanceCounter();
-        dt = st().lastCounter ? double(now - st().lastCounter) / double(SDL_GetPerformanceFrequency()) : st().options.fixedDt;
-        st().lastCounter = now;
-        dt = std::min(dt, 0.1);  // a stall must not turn into one huge step
-    }
+    const double dt = platform::current().frameDelta();
     Time::frameCount += 1;
     Time::unscaledDeltaTime = float(dt);
     Time::unscaledTime += dt;

@@ -17,8 +17,8 @@ enum class Phase {
 
 struct EngineOptions {
     std::filesystem::path content = "content";
-    bool headless = false;
-    double fixedDt = 1.0 / 60.0;  // headless frame step
+    bool headless = false;        // the platform chosen at init: no window, a fixed step
+    double fixedDt = 1.0 / 60.0;  // frame step without a window, and a window's first frame
     int width = 1280;
     int height = 800;
     std::string title = "Wispwood";
@@ -26,11 +26,11 @@ struct EngineOptions {
 
 namespace app {
 
-// Reads the content settings and prepares the loop; false when the content cannot be used.
+// Chooses the platform (platform::choose), reads the content settings and prepares the
+// loop; false when the content cannot be used.
 bool init(const EngineOptions& options);
 const EngineOptions& options();
-bool headless();
-// Runs one frame. In a window the frame's delta is the real time since the last frame.
+// Runs one frame, whose delta is the platform's (platform::Platform::frameDelta).
 void step();
 void requestQuit();
 bool quitRequested();

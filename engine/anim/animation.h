@@ -41,7 +41,6 @@ public:
 
 private:
     bool playing_ = false;
-    bool started_ = false;
     float time_ = 0;
     std::unique_ptr<Runtime> rt_;
 };

@@ -8,6 +8,7 @@
 #include "engine/audio/backend.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/time.h"
 
 namespace engine::audio {
@@ -120,11 +121,14 @@ void warnOnce(const char* key, const std::string& text) {
 }
 }  // namespace detail
 
-void init(bool headless) {
+void init() {
+    initWith([] { return platform::current().openAudio(); });
+}
+
+void initWith(const std::function<std::unique_ptr<Backend>()>& open) {
     // The old device closes before a new one opens; voices wait on the null clock meanwhile.
     switchBackend(makeNullBackend());
-    if (!headless)
-        if (auto device = makeOpenAlBackend()) switchBackend(std::move(device));
+    if (auto device = open()) switchBackend(std::move(device));
     st().log.clear();
     st().warned.clear();
     detail::ensureHook();

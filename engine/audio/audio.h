@@ -1,7 +1,7 @@
 #pragma once
 // Sound output and the record of what played.
 //
-// Two backends: an output device (opened by init(false)), and the null device used headless,
+// Two backends: an output device (the window platform's), and the null device used off-screen,
 // in tests and when no device can be opened. The null device makes no sound but keeps each
 // source's clock: every frame a playing source moves on by deltaTime × pitch, a looping one
 // wraps at the clip's end and any other stops there. With a device the clock is the device's.
@@ -15,10 +15,11 @@
 
 namespace engine::audio {
 
-// Opens the output device unless `headless`; without one (or when it cannot be opened, logged
-// as a warning) the null device is used. Sounds already playing carry on with the new backend.
-// Starts a fresh play log. Calling it again starts over.
-void init(bool headless);
+// Opens the platform's audio output (platform::current().openAudio()); when it has no
+// device (or it cannot be opened, logged as a warning) the null device is used. Sounds
+// already playing carry on with the new backend. Starts a fresh play log. Calling it again
+// starts over.
+void init();
 // Closes the device; whatever still plays carries on, silent, on the null device.
 void shutdown();
 // "openal" or "null".

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the audio module: one sounding clip (a voice) and the backends that carry voices.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,10 @@ void advanceOnClock(Voice& v, double dt);
 std::unique_ptr<Backend> makeNullBackend();
 // Null (logged as a warning) when no device or context can be opened.
 std::unique_ptr<Backend> makeOpenAlBackend();
+
+// init() with the output `open` makes instead of the platform's (tests reach a device on
+// the fixed clock this way); a null result leaves the null device.
+void initWith(const std::function<std::unique_ptr<Backend>()>& open);
 
 namespace detail {
 Backend& backend();

@@ -16,6 +16,7 @@
 #include "engine/files.h"
 #include "engine/json_file.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/scene.h"
@@ -64,7 +65,6 @@ struct Drag {
 
 struct State {
     int hook = 0;
-    bool window = false;
     std::vector<TouchState> touches;
     Vec2 mouse;
     std::array<bool, 3> held{}, down{}, up{};
@@ -180,11 +180,9 @@ bool release(const Pointer& p, Vec2 at) {
 // Window pixels from the top-left to screen pixels from the bottom-left.
 Vec2 fromWindow(float x, float y) {
     float sx = 1, sy = 1;
-    if (SDL_Window* w = render::window()) {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(w, &ww, &wh);
-        if (ww > 0 && wh > 0) sx = float(render::screenWidth()) / float(ww), sy = float(render::screenHeight()) / float(wh);
-    }
+    if (render::initialized())
+        if (auto size = platform::current().windowSize(); size && size->w > 0 && size->h > 0)
+            sx = float(render::screenWidth()) / float(size->w), sy = float(render::screenHeight()) / float(size->h);
     return {x * sx, float(render::screenHeight()) - y * sy};
 }
 
@@ -311,7 +309,8 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
                                          : "more than one kind in one event");
         return std::nullopt;
     }
-    const std::string name = found.front().first; const Kind kind = found.front().second;  // clang 14 cannot capture a structured binding
+    const std::string name = found.front().first;
+    const Kind kind = found.front().second;
     const json& v = j[name];
     ScriptEvent e{index, t->get<double>(), kind, {}, j};
     auto bad = [&](const std::string& text) {
@@ -387,9 +386,8 @@ int mouseButtonIndex(Uint8 b) {
 
 }  // namespace
 
-void init(const EngineOptions& options) {
+void init(const EngineOptions&) {
     auto& s = st();
-    s.window = !options.headless;
     if (s.hook) app::removeHook(s.hook);
     s.hook = app::addHook(Phase::Input, [] { update(); });
 }
@@ -424,10 +422,7 @@ void update() {
     for (auto& fn : later) fn();
     stepDrags();
 
-    if (s.window && SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) handleEvent(e);
-    }
+    platform::current().pollEvents([](const SDL_Event& e) { handleEvent(e); });
 
     while (s.next < s.events.size() && s.events[s.next].t <= Time::time + 1e-9) fire(s.events[s.next++]);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Input state of the current frame: touches, mouse, keys and the back button. It comes
-// from SDL events in a window, and from a timed script (the only source in headless runs).
+// from the platform's device events (a window's; none off-screen unless posted) and from a
+// timed script.
 // Screen points are pixels from the bottom-left of the screen, y up.
 //
 // Script file: a JSON array of events, each {"t": seconds of game time, KIND: ...}; an event
@@ -34,13 +35,15 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-// Adds the Input hook (idempotent); in a window it polls SDL events there. render::init calls it.
+// Adds the Input hook (idempotent), which polls the platform's events. render::init calls it.
+// The options are not read any more; the platform chosen at start-up decides.
 void init(const EngineOptions& options);
 void shutdown();
 // One frame's update, as the Input hook runs it: ends last frame's presses, then applies
-// SDL events (in a window) and due script events.
+// the platform's events and due script events.
 void update();
-// Feeds one SDL event (the hook does this in a window; tests may call it directly).
+// Feeds one device event (the hook does this for each the platform delivers; tests may
+// call it directly).
 void handleEvent(const SDL_Event& event);
 // Forgets all state and the script (tests).
 void reset();

@@ -10,6 +10,7 @@
 
 #include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/batch.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
@@ -28,10 +29,8 @@ namespace engine::render {
 namespace {
 struct State {
     EngineOptions options;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Surface* target = nullptr;  // headless picture
-    bool videoStarted = false;
+    bool open = false;
+    std::uint64_t platform = 0;  // platform::installs() when the target opened
     bool ttfStarted = false;
     int hook = 0;
     std::uint64_t generation = 0;
@@ -41,6 +40,17 @@ struct State {
 State& st() {
     static State s;
     return s;
+}
+
+// The open target's renderer; null when none is open or the platform it was opened on has
+// been replaced (its target went with it).
+SDL_Renderer* target() {
+    auto& s = st();
+    if (s.open && s.platform != platform::installs()) {
+        s.open = false;
+        ++s.generation;
+    }
+    return s.open ? platform::current().renderer() : nullptr;
 }
 
 // The engine is a static library: naming the types here links their registrations in, so
@@ -101,14 +111,14 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
     int drawn = 0;
     for (const SpriteItem& it : items) {
         if (it.particles) {
-            it.particles->draw(batch, st().renderer, camPos, inv, hw, hh);
+            it.particles->draw(batch, target(), camPos, inv, hw, hh);
             continue;
         }
         if (it.line) {
-            it.line->draw(batch, st().renderer, camPos, inv, hw, hh, h);
+            it.line->draw(batch, target(), camPos, inv, hw, hh, h);
             continue;
         }
-        SDL_Texture* tex = it.r->drawTexture(st().renderer);
+        SDL_Texture* tex = it.r->drawTexture(target());
         if (!tex) continue;
         Vec3 c[4];
         it.r->worldCorners(c);
@@ -130,7 +140,7 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
 }
 
 void drawScene() {
-    SDL_Renderer* r = st().renderer;
+    SDL_Renderer* r = target();
     int w = screenWidth(), h = screenHeight();
     ++st().frame;
     st().stats = {};
@@ -156,61 +166,26 @@ void release() {
     if (s.hook) app::removeHook(s.hook);
     s.hook = 0;
     ui::detail::clearTextCache();
-    if (s.renderer) SDL_DestroyRenderer(s.renderer);
-    if (s.window) SDL_DestroyWindow(s.window);
-    if (s.target) SDL_FreeSurface(s.target);
-    s.renderer = nullptr;
-    s.window = nullptr;
-    s.target = nullptr;
+    if (target()) platform::current().closeTarget();
+    s.open = false;
     ++s.generation;  // textures made for the renderer just destroyed are gone with it
     if (s.ttfStarted) TTF_Quit();
     s.ttfStarted = false;
-    if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    s.videoStarted = false;
 }
 }  // namespace
 
 bool init(const EngineOptions& o) {
     auto& s = st();
-    if (s.renderer) shutdown();
+    if (target()) shutdown();
     linkTypes();
     s.options = o;
     int w = std::max(1, o.width), h = std::max(1, o.height);
-    if (o.headless) {
-        s.target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (s.target) s.renderer = SDL_CreateSoftwareRenderer(s.target);
-        if (!s.renderer) {
-            log::error(std::string("Cannot make the off-screen renderer: ") + SDL_GetError());
-            release();
-            return false;
-        }
-    } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            log::error(std::string("Cannot start video: ") + SDL_GetError());
-            return false;
-        }
-        s.videoStarted = true;
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!s.window) {
-            log::error(std::string("Cannot open the window: ") + SDL_GetError());
-            release();
-            return false;
-        }
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!s.renderer) {
-            log::warning(std::string("No accelerated renderer (") + SDL_GetError() + "), drawing in software");
-            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!s.renderer) {
-            log::error(std::string("Cannot make a renderer: ") + SDL_GetError());
-            release();
-            return false;
-        }
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(s.renderer, &info) == 0) log::info(std::string("Renderer: ") + info.name);
+    if (!platform::current().openTarget(w, h, o.title)) {
+        release();
+        return false;
     }
+    s.open = true;
+    s.platform = platform::installs();
     ++s.generation;
     IMG_Init(IMG_INIT_PNG);
     if (!TTF_WasInit()) {
@@ -227,48 +202,39 @@ void shutdown() {
     release();
 }
 
-bool initialized() { return st().renderer != nullptr; }
+bool initialized() { return target() != nullptr; }
 
 int screenWidth() {
-    auto& s = st();
-    if (s.window && s.renderer) {
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0) return w;
-    }
-    if (s.target) return s.target->w;
-    return std::max(1, s.options.width);
+    if (target())
+        if (auto size = platform::current().outputSize()) return size->w;
+    return std::max(1, st().options.width);
 }
 
 int screenHeight() {
-    auto& s = st();
-    if (s.window && s.renderer) {
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(s.renderer, &w, &h) == 0) return h;
-    }
-    if (s.target) return s.target->h;
-    return std::max(1, s.options.height);
+    if (target())
+        if (auto size = platform::current().outputSize()) return size->h;
+    return std::max(1, st().options.height);
 }
 
 void renderFrame() {
-    if (!st().renderer) return;
+    if (!target()) return;
     drawScene();
-    if (st().window) SDL_RenderPresent(st().renderer);
+    platform::current().present();
 }
 
 bool screenshot(const std::filesystem::path& file) {
-    auto& s = st();
-    if (!s.renderer) {
+    if (!target()) {
         log::error(file.string() + ": no screenshot, the renderer is not running");
         return false;
     }
-    if (s.window) drawScene();
+    if (!platform::current().keepsPresentedFrame()) drawScene();
     int w = screenWidth(), h = screenHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) {
         log::error(file.string() + ": no screenshot: " + SDL_GetError());
         return false;
     }
-    bool ok = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    bool ok = platform::current().readPixels(nullptr, shot->pixels, shot->pitch);
     if (!ok) log::error(file.string() + ": cannot read the frame: " + SDL_GetError());
     if (ok) {
         std::error_code ec;
@@ -281,18 +247,17 @@ bool screenshot(const std::filesystem::path& file) {
 }
 
 Pixel readPixel(int x, int y) {
-    auto& s = st();
     int w = screenWidth(), h = screenHeight();
-    if (!s.renderer || x < 0 || y < 0 || x >= w || y >= h) return {};
+    if (!target() || x < 0 || y < 0 || x >= w || y >= h) return {};
     SDL_Rect r{x, h - 1 - y, 1, 1};
     Uint32 v = 0;
-    if (SDL_RenderReadPixels(s.renderer, &r, SDL_PIXELFORMAT_ARGB8888, &v, 4) != 0) return {};
+    if (!platform::current().readPixels(&r, &v, 4)) return {};
     return {Uint8(v >> 16), Uint8(v >> 8), Uint8(v), Uint8(v >> 24)};
 }
 
 const FrameStats& lastFrameStats() { return st().stats; }
-SDL_Renderer* sdlRenderer() { return st().renderer; }
-SDL_Window* window() { return st().window; }
+SDL_Renderer* sdlRenderer() { return target(); }
+SDL_Window* window() { return target() ? platform::current().window() : nullptr; }
 
 namespace detail {
 std::uint64_t generation() { return st().generation; }

@@ -1,6 +1,6 @@
 #pragma once
-// Draws the loaded scenes each frame, in a window or headless into an off-screen picture
-// through the same software drawing path, and takes screenshots.
+// Draws the loaded scenes each frame into the platform's render target (a window, or an
+// off-screen picture) and takes screenshots read back from it.
 //
 // Draw order of a frame:
 //   1. clear to the main camera's background colour (black without a camera; always opaque);
@@ -10,7 +10,7 @@
 //   3. screen-space canvases above all sprites: by Canvas.sortingOrder (lower first, then
 //      scene order); inside a canvas each object before its children, children in sibling
 //      order, an object's graphics in component order;
-//   4. present (in a window).
+//   4. present (the platform's; nothing to do off-screen).
 // Quads in a row that share a texture go to SDL_RenderGeometry in one call.
 #include <cstdint>
 #include <filesystem>
@@ -22,24 +22,23 @@ struct SDL_Window;
 
 namespace engine::render {
 
-// In a window: SDL video, a resizable window of options.width x options.height titled
-// options.title, and an accelerated renderer (software when there is none). Headless: no
-// video at all, a 32-bit off-screen picture of that size and a software renderer. Adds the
-// Render hook and starts input (input::init). Calling it again starts over.
+// Opens the target of the platform chosen at start-up (platform::current()) at
+// options.width x options.height, titled options.title, and the font and picture libraries.
+// Adds the Render hook and starts input (input::init). Calling it again starts over.
 bool init(const EngineOptions& options);
 void shutdown();
 bool initialized();
 
-// Screen size in pixels: the window's drawable size, else the off-screen picture's, else
-// the last options given (1280 x 800 before any init).
+// Screen size in pixels: the target's output size while it is open, else the last options
+// given (1280 x 800 before any init).
 int screenWidth();
 int screenHeight();
 
 // One frame as the Render hook draws it (tests call it directly).
 void renderFrame();
 
-// Writes the current frame as a PNG. In a window the frame is drawn again first, since a
-// presented frame cannot be read back. False (logged) when it cannot.
+// Writes the current frame as a PNG. On a target that cannot read back a presented frame
+// (a window) the frame is drawn again first. False (logged) when it cannot.
 bool screenshot(const std::filesystem::path& file);
 
 struct Pixel {
@@ -47,7 +46,7 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 // One pixel of the last frame drawn, x and y from the bottom-left like every screen point.
-// Meant for headless runs and tests; outside the screen gives all zeros.
+// Meant for off-screen runs and tests; outside the screen gives all zeros.
 Pixel readPixel(int x, int y);
 
 struct FrameStats {

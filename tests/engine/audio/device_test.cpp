@@ -20,9 +20,11 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/backend.h"
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 
@@ -74,7 +76,7 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     ::setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
     ::setenv("ALSOFT_LOGLEVEL", "0", 1);
     engine::log::setEcho(false);
-    engine::audio::init(false);
+    engine::audio::initWith(engine::audio::makeOpenAlBackend);
     if (std::string(engine::audio::backendName()) != "openal") finish(false, "no device opened");
     AudioSource* s = toneSource(0.4, 440);
     s->Play();
@@ -127,7 +129,7 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     ::setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
     ::setenv("ALSOFT_LOGLEVEL", "0", 1);
     engine::log::setEcho(false);
-    engine::audio::init(false);
+    engine::audio::initWith(engine::audio::makeOpenAlBackend);
     if (std::string(engine::audio::backendName()) != "null") finish(false, "a device was opened");
     if (!engine::log::contains("Audio: no output device could be opened", engine::LogLevel::Warning))
         finish(false, "no warning");
@@ -156,7 +158,8 @@ TEST_F(AudioDeviceTest, WithoutADeviceTheNullDeviceTakesOver) {
 TEST_F(AudioDeviceTest, HeadlessNeverOpensADevice) {
     engine::log::setEcho(false);
     engine::log::clear();
-    engine::audio::init(true);
+    engine::platform::install(std::make_unique<engine::platform::HeadlessPlatform>());
+    engine::audio::init();
     EXPECT_STREQ(engine::audio::backendName(), "null");
     EXPECT_FALSE(engine::audio::hasDevice());
     EXPECT_TRUE(engine::log::lines().empty());
