@@ -92,12 +92,12 @@ void LayerSorting::onEnable() {
     newLayer = sortingLayer.id;
     lastPosition = Offset(direction, transform()->position());
     // Every renderer of the object and its hierarchy, parents before children.
-    GetComponentsHierarchy<engine::Component>(gameObject(), [this](engine::Component* c, int) {
+    for (engine::Component* c : GetComponentsHierarchy<engine::Component>(gameObject())) {
         SortingFields r = SortingFieldsOf(c);
-        if (!r.order) return;
+        if (!r.order) continue;
         bool ignored = std::any_of(ignore.begin(), ignore.end(), [c](auto& i) { return i.get() == c; });
         if (!ignored) sprites.push_back({engine::Ref<engine::Component>(c), *r.order});
-    });
+    }
     Apply();
     if (selfDestructAfterInit) {
         engine::destroy(this);
