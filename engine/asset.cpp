@@ -178,5 +178,25 @@ void clear() {
     st().tried.clear();
 }
 
+bool unload(const Asset* asset) {
+    auto& owned = st().owned;
+    auto it = std::find_if(owned.begin(), owned.end(), [asset](auto& a) { return a.get() == asset; });
+    if (!asset || it == owned.end()) return false;
+    for (auto f = st().byPath.begin(); f != st().byPath.end();) {
+        auto& list = f->second;
+        list.erase(std::remove(list.begin(), list.end(), asset), list.end());
+        if (list.empty()) {
+            st().tried.erase(f->first);
+            f = st().byPath.erase(f);
+        } else {
+            ++f;
+        }
+    }
+    // Out of the list before it is freed: its destructor may load again.
+    std::unique_ptr<Asset> gone = std::move(*it);
+    owned.erase(it);
+    return true;
+}
+
 }  // namespace resources
 }  // namespace engine

@@ -59,6 +59,9 @@ template <class T> std::vector<T*> loadAll(const std::string& path) {
 Asset* add(std::unique_ptr<Asset> asset);
 // Forgets every loaded asset.
 void clear();
+// Frees one asset that resources own (loaded or added); false for any other. A file left
+// with no asset is read again by the next load, so the asset comes back as the file says.
+bool unload(const Asset* asset);
 
 }  // namespace resources
 }  // namespace engine

@@ -619,8 +619,9 @@ private:
 
 class TapePlayer final : public Visitor {
 public:
-    TapePlayer(const std::vector<TapeValue>& tape, const std::unordered_map<const Object*, Object*>& remap)
-        : tape_(tape), remap_(remap) {}
+    TapePlayer(const std::vector<TapeValue>& tape, const std::unordered_map<const Object*, Object*>& remap,
+               std::function<void(const char*)> failed = {})
+        : tape_(tape), remap_(remap), failed_(std::move(failed)) {}
     void value(const char*, bool& v) override { take(v); }
     void value(const char*, int& v) override { take(v); }
     void value(const char*, float& v) override { take(v); }
@@ -631,11 +632,11 @@ public:
     void value(const char*, Vec3& v) override { take(v); }
     void value(const char*, Curve& v) override { take(v); }
     void enumValue(const char*, int& v, const EnumNames&) override { take(v); }
-    void reference(const char*, const RefSlot& slot) override {
+    void reference(const char* name, const RefSlot& slot) override {
         Object* o = nullptr;
         take(o);
         if (auto it = remap_.find(o); it != remap_.end()) o = it->second;
-        slot.set(o);
+        if (!slot.set(o) && failed_) failed_(name ? name : "");
     }
     bool beginRecord(const char*) override { return true; }
     void endRecord() override {}
@@ -654,9 +655,19 @@ private:
     }
     const std::vector<TapeValue>& tape_;
     const std::unordered_map<const Object*, Object*>& remap_;
+    std::function<void(const char*)> failed_;
     std::size_t pos_ = 0;
 };
 }  // namespace
+
+void copyFields(Object& target, Object& source, const std::function<void(const char* field)>& failed) {
+    std::vector<TapeValue> tape;
+    TapeRecorder rec(tape);
+    source.visit(rec);
+    const std::unordered_map<const Object*, Object*> noRemap;
+    TapePlayer play(tape, noRemap, failed);
+    target.visit(play);
+}
 
 GameObject* instantiate(const GameObject* original, GameObject* parent) {
     if (!original) return nullptr;

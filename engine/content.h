@@ -2,6 +2,7 @@
 // Content pack files: scenes and templates as JSON, read through each class's declared
 // fields. Bad content is logged with the file and JSON path and skipped, never fatal.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,5 +38,8 @@ nlohmann::json writeFields(Object& source);
 // template gives an inactive copy whose creation hooks wait until it is activated.
 GameObject* instantiate(const GameObject* original, GameObject* parent = nullptr);
 GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+// Copies the declared fields of `source` into `target`, which must be of the same type
+// (references are copied as they are). `failed` hears each field whose value was refused.
+void copyFields(Object& target, Object& source, const std::function<void(const char* field)>& failed = {});
 
 }  // namespace engine

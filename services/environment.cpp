@@ -202,17 +202,19 @@ void ManagedEnvironment::SetTransitionSourceLookup(std::function<ITransitionEven
 }
 
 bool ManagedEnvironment::EnvironmentTransition(const std::string& envDestination, std::function<void()> loadFunction) {
-    if (transitionSource_) {
-        engine::log::warning("Environment transition to " + envDestination + " refused: one to " + transitionEnv_ +
-                             " is still waiting");
-        return false;
-    }
     ITransitionEventSource* source = nullptr;
     if (transitionLookup()) source = transitionLookup()();
     else source = dynamic_cast<ITransitionEventSource*>(Get(std::type_index(typeid(ITransitionEventSource))));
     if (!source) {
         engine::log::error("Environment transition to " + envDestination + " needs a transition source");
         return false;
+    }
+    if (transitionSource_) {
+        // The earlier request never reached PreLoading (aborted, or its load failed): drop it,
+        // or no later switch could ever happen.
+        engine::log::info("Environment transition to " + envDestination + " replaces the one to " + transitionEnv_ +
+                          " still waiting");
+        dropTransitionSubscription();
     }
     transitionEnv_ = envDestination;
     transitionSource_ = source;
@@ -227,12 +229,17 @@ void ManagedEnvironment::onTransitionState(TransitionState state) {
     const std::string left = current_;
     if (!SwitchEnvironment(transitionEnv_)) SwitchEnvironment(CreateNewEnvironment(transitionEnv_));
     transitionEnv_ = left;
+    dropTransitionSubscription();
+    CloseEnvironment(left, ROOT_NAME);
+}
+
+void ManagedEnvironment::dropTransitionSubscription() {
     ITransitionEventSource* source = transitionSource_;
     auto token = std::move(transitionSourceToken_);
+    const int id = transitionSubscription_;
     transitionSource_ = nullptr;
-    if (!token || token->object) source->Unsubscribe(transitionSubscription_);
     transitionSubscription_ = 0;
-    CloseEnvironment(left, ROOT_NAME);
+    if (source && (!token || token->object)) source->Unsubscribe(id);
 }
 
 std::string ManagedEnvironment::ToString() const {

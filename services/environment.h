@@ -101,8 +101,8 @@ public:
 
     // Runs `loadFunction` (which starts a screen transition) and, when the transition reaches
     // PreLoading, moves to `envDestination` (made if missing) and closes the environment left.
-    // False, without calling `loadFunction`, when there is no transition source or a
-    // transition is already waiting.
+    // False, without calling `loadFunction`, when there is no transition source. A request
+    // still waiting for its PreLoading is replaced by the new one.
     bool EnvironmentTransition(const std::string& envDestination, std::function<void()> loadFunction);
     // How EnvironmentTransition finds the source; an empty function restores the default.
     static void SetTransitionSourceLookup(std::function<ITransitionEventSource*()> lookup);
@@ -128,6 +128,7 @@ private:
     const Environment* find(const std::string& name) const;
     void put(Entry entry);
     void onTransitionState(TransitionState state);
+    void dropTransitionSubscription();
 
     std::vector<Environment> envs_;  // creation order
     std::string current_;

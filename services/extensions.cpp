@@ -1,5 +1,10 @@
 #include "services/extensions.h"
 
+#include <typeinfo>
+
+#include "engine/content.h"
+#include "engine/log.h"
+
 namespace Moonfern::Tools {
 
 std::vector<const engine::TypeInfo*> Extensions_object::GetChildrenTypeOf(const engine::TypeInfo& base) {
@@ -17,6 +22,22 @@ void Extensions_Transform::RecursiveAction(engine::GameObject* from, const std::
 
 std::string Extensions_Transform::HierarchyPath(const engine::GameObject* object) {
     return object ? object->path() : std::string();
+}
+
+engine::Component* Extensions_Component::GetCopyOf(engine::Component* obj, engine::Component* other) {
+    if (!obj || !other) return obj;
+    if (typeid(*obj) != typeid(*other)) throw std::invalid_argument("Type not compatible Exception");
+    const std::string typeName = obj->type().name;
+    engine::copyFields(*obj, *other, [&typeName](const char* field) {
+        engine::log::error("Can't resolve property : " + std::string(field) + " of " + typeName);
+    });
+    return obj;
+}
+
+engine::Component* Extensions_GameObject::AddComponent(engine::GameObject* obj, engine::Component* component) {
+    if (!obj || !component) return nullptr;
+    engine::Component* added = obj->addComponent(component->type());
+    return added ? Extensions_Component::GetCopyOf(added, component) : nullptr;
 }
 
 std::string Extensions_String::RemoveWhitespace(std::string_view text) {

@@ -103,27 +103,65 @@ struct Extensions_Transform {
     static std::string HierarchyPath(const engine::GameObject* object);
 };
 
-// The first T in the tree under `from` (itself included) for which `pred` holds, or null.
+// Depth first from `from` (itself included): on each object only its first T is tested; the
+// first one that `pred` accepts (any, without a predicate) is returned, or null.
 template <class T, class Pred>
 T* GetComponentHierarchy(engine::GameObject* from, Pred pred) {
     if (!from) return nullptr;
-    for (T* c : from->getComponents<T>())
-        if (pred(c)) return c;
+    if (T* c = from->getComponent<T>(); c && pred(c)) return c;
     for (std::size_t i = 0; i < from->childCount(); ++i)
         if (T* c = GetComponentHierarchy<T>(from->child(i), pred)) return c;
     return nullptr;
 }
-
-// Calls func(component, depth) for every T in the tree under `from`. The depth counts only
-// the levels above that had a T: with A(T) > B > C(T), C is at depth 1, not 2.
-template <class T, class Fn>
-void GetComponentsHierarchy(engine::GameObject* from, Fn func, int depth = 0) {
-    if (!from) return;
-    std::vector<T*> here = from->getComponents<T>();
-    for (T* c : here) func(c, depth);
-    if (!here.empty()) ++depth;
-    for (std::size_t i = 0; i < from->childCount(); ++i) GetComponentsHierarchy<T>(from->child(i), func, depth);
+template <class T>
+T* GetComponentHierarchy(engine::GameObject* from) {
+    return GetComponentHierarchy<T>(from, [](T*) { return true; });
 }
+
+// Every T in the tree under `from` that func(component, depth) accepts (all, without a
+// function), parents before children. The depth counts only the levels above that gave an
+// accepted T: with A(T) > B > C(T), C is at depth 1, not 2.
+template <class T, class Fn>
+std::vector<T*> GetComponentsHierarchy(engine::GameObject* from, Fn func) {
+    std::vector<T*> out;
+    auto walk = [&](auto& self, engine::GameObject* at, int depth) -> void {
+        if (!at) return;
+        bool added = false;
+        for (T* c : at->getComponents<T>())
+            if (func(c, depth)) {
+                out.push_back(c);
+                added = true;
+            }
+        for (std::size_t i = 0; i < at->childCount(); ++i) self(self, at->child(i), added ? depth + 1 : depth);
+    };
+    walk(walk, from, 0);
+    return out;
+}
+template <class T>
+std::vector<T*> GetComponentsHierarchy(engine::GameObject* from) {
+    return GetComponentsHierarchy<T>(from, [](T*, int) { return true; });
+}
+
+// Field copies between two components of one type: every declared field of `other` into `obj`.
+struct Extensions_Component {
+    // Throws std::invalid_argument("Type not compatible Exception") when the run-time types
+    // differ; a field that cannot be copied logs "Can't resolve property : " and goes on.
+    static engine::Component* GetCopyOf(engine::Component* obj, engine::Component* other);
+    template <class T>
+    static T* GetCopyOf(T* obj, T* other) {
+        return static_cast<T*>(GetCopyOf(static_cast<engine::Component*>(obj), static_cast<engine::Component*>(other)));
+    }
+};
+
+struct Extensions_GameObject {
+    // A new component of `component`'s type on `obj`, with `component`'s fields; null for a
+    // missing object or component.
+    static engine::Component* AddComponent(engine::GameObject* obj, engine::Component* component);
+    template <class T>
+    static T* AddComponent(engine::GameObject* obj, T* component) {
+        return static_cast<T*>(AddComponent(obj, static_cast<engine::Component*>(component)));
+    }
+};
 
 struct Extensions_String {
     // Drops ASCII whitespace (space, tab, new line, carriage return, vertical tab, form feed).

@@ -1,8 +1,9 @@
 #pragma once
 // A data asset shared per environment: loaded from the resources path named after its type
 // (Load() runs), or made fresh when there is no such asset (Create() runs); then Init().
-// A loaded asset stays owned by the resources cache and is only forgotten on close; a fresh
-// one is owned by the registry and freed with its entry.
+// Closing ends it either way, so no state carries into the next environment: a loaded asset
+// is freed from the resources cache (the next environment loads the file again); a fresh one
+// is owned by the registry and freed with its entry.
 #include <memory>
 #include <mutex>
 #include <typeindex>
@@ -15,7 +16,11 @@ namespace Moonfern::Tools {
 template <class T>
 class ScriptableSingleton : public engine::ScriptableObject, public IEnvironmentObject {
 public:
-    void OnClose() override { Deinit(); }
+    void OnClose() override {
+        Deinit();
+        // Last: frees this when the resources hold it (a fresh one goes with its entry).
+        engine::resources::unload(this);
+    }
     virtual void Init() {}
     virtual void Load() {}
     virtual void Create() {}

@@ -356,12 +356,20 @@ void OnTransition::onDestroy() {
 
 // ---------------------------------------------------------------- Fade
 
+Fade::~Fade() {
+    if (_poolable) CoroutineHolder::ReleasePoolable(_poolable);
+}
+
 void Fade::Start(float time, std::function<void(float)> update, std::function<void()> end) {
     _update = std::move(update);
     _end = std::move(end);
     _timer = _maxTime = time;
-    if (_started) return;  // the running function picks up the new values
     _started = true;
+    // Still registered (running, or restarted from its own end): the same step carries on,
+    // a second one would double the speed.
+    auto& held = CoroutineHolder::enumerators;
+    if (_held && std::find(held.begin(), held.end(), _poolable) != held.end()) return;
+    _held = true;
     _poolable = CoroutineHolder::Poolable([this] { return Step(); });
     CoroutineHolder::HoldPoolable(_poolable);
 }
@@ -378,7 +386,8 @@ bool Fade::Step() {
     auto end = std::move(_end);
     _end = nullptr;
     if (end) end();
-    return _started;  // an end callback that started a new fade keeps this function running
+    _held = _started;  // an end callback that started a new fade keeps this function running
+    return _held;
 }
 
 }  // namespace Moonfern::Tools

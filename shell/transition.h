@@ -127,14 +127,20 @@ private:
 };
 
 // Reports progress from 0 to 1 over a time, then ends.
+// Safe to restart from its own end callback; destroying it while running stops it.
 class Fade {
 public:
+    Fade() = default;
+    Fade(const Fade&) = delete;
+    Fade& operator=(const Fade&) = delete;
+    ~Fade();
     void Start(float time, std::function<void(float)> update, std::function<void()> end);
     bool Started() const { return _started; }
 
 private:
     bool Step();
     bool _started = false;
+    bool _held = false;  // _poolable is registered with the holder
     float _timer = 0;
     float _maxTime = 0;
     std::function<void(float)> _update;

@@ -186,11 +186,13 @@ void WinMultiple::visit(Visitor& v) {
 
 void WinMultiple::DoWinObj(Interractable* obj) {
     if (!obj || obj->win) return;
-    // The reaction of the first listed collider the object now touches.
+    // The reaction of the first listed collider the object now touches. Only a drag is
+    // dropped on anything: other interactables just count.
     auto own = obj->gameObject()->getComponents<Collider2D>();
+    const bool dropped = dynamic_cast<DragScript*>(obj) != nullptr;
     const std::vector<TriggerItem>* found = nullptr;
     for (auto& w : collection) {
-        if (found) break;
+        if (found || !dropped) break;
         if (w.script.get() != obj) continue;
         for (auto& entry : w.list) {
             Collider2D* c = entry.coll.get();

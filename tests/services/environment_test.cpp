@@ -269,20 +269,42 @@ TEST_F(EnvironmentTest, TransitionBetweenEnvironmentsClosesTheOneLeft) {
     EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Menu");
 }
 
-TEST_F(EnvironmentTest, TransitionNeedsASourceAndOneAtATime) {
+TEST_F(EnvironmentTest, TransitionNeedsASource) {
     bool loaded = false;
     EXPECT_FALSE(registry().EnvironmentTransition("Story", [&] { loaded = true; }));
     EXPECT_FALSE(loaded);
     EXPECT_TRUE(engine::log::contains("needs a transition source", engine::LogLevel::Error));
+}
 
-    FakeTransition source;
-    ManagedEnvironment::SetTransitionSourceLookup([&]() -> ITransitionEventSource* { return &source; });
+// A request whose transition never reaches PreLoading (aborted, or a load that failed) must not
+// block every later switch: the newer request takes its place.
+TEST_F(EnvironmentTest, ALaterTransitionReplacesTheOneStillWaiting) {
+    FakeTransition first, second;
+    FakeTransition* current = &first;
+    ManagedEnvironment::SetTransitionSourceLookup([&]() -> ITransitionEventSource* { return current; });
     ASSERT_TRUE(registry().EnvironmentTransition("Story", {}));
-    EXPECT_FALSE(registry().EnvironmentTransition("Menu", [&] { loaded = true; }));
-    EXPECT_FALSE(loaded);
-    source.fire(TransitionState::PreLoading);
-    EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Story");
-    EXPECT_TRUE(registry().EnvironmentTransition("Menu", {}));  // free again once done
+    EXPECT_EQ(first.subscribers.size(), 1u);
+
+    bool loaded = false;
+    ASSERT_TRUE(registry().EnvironmentTransition("Menu", [&] { loaded = true; }));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(first.subscribers.size(), 1u) << "the same source holds one subscription, not two";
+    first.fire(TransitionState::PreLoading);
+    EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Menu");
+    EXPECT_FALSE(registry().HasEnvironment("Story"));
+    EXPECT_TRUE(first.subscribers.empty());
+
+    // Waiting on one source, then asked through another: the old subscription is dropped.
+    ASSERT_TRUE(registry().EnvironmentTransition("Story", {}));
+    current = &second;
+    ASSERT_TRUE(registry().EnvironmentTransition("Garden", {}));
+    EXPECT_TRUE(first.subscribers.empty());
+    EXPECT_EQ(second.subscribers.size(), 1u);
+    first.fire(TransitionState::PreLoading);
+    EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Menu");
+    second.fire(TransitionState::PreLoading);
+    EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Garden");
+    EXPECT_EQ(registry().EnvironmentNames(), (std::vector<std::string>{kRoot, "Garden"}));
 }
 
 }  // namespace envtest

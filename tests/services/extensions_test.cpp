@@ -126,6 +126,24 @@ struct Marker : engine::Component {
     WW_TYPE(Marker)
 };
 
+// Fields of every kind a copy must carry.
+struct Tuned : engine::Component {
+    WW_TYPE(Tuned)
+public:
+    int level = 0;
+    std::string label;
+    engine::Vec3 offset;
+    std::vector<int> steps;
+    engine::Ref<engine::GameObject> target;
+    void visit(engine::Visitor& v) override {
+        WW_FIELD(v, level);
+        WW_FIELD(v, label);
+        WW_FIELD(v, offset);
+        WW_FIELD(v, steps);
+        WW_FIELD(v, target);
+    }
+};
+
 class TreeTest : public ServicesTest {
 protected:
     // A > (B > C, D); `marked` names the objects that get a Marker.
@@ -157,9 +175,73 @@ TEST_F(TreeTest, ComponentsHierarchyDepthCountsOnlyLevelsWithAComponent) {
         engine::scenes::createScene("Test");
         build(cs.marked);
         std::vector<std::pair<std::string, int>> seen;
-        GetComponentsHierarchy<Marker>(a, [&](Marker* m, int depth) { seen.emplace_back(m->gameObject()->name(), depth); });
+        std::vector<Marker*> got = GetComponentsHierarchy<Marker>(a, [&](Marker* m, int depth) {
+            seen.emplace_back(m->gameObject()->name(), depth);
+            return true;
+        });
         EXPECT_EQ(seen, cs.expected);
+        EXPECT_EQ(got.size(), seen.size());
+        EXPECT_EQ(GetComponentsHierarchy<Marker>(a), got) << "without a function every one is taken";
     }
+}
+
+// A level whose components were all refused adds no depth, and they are not returned.
+TEST_F(TreeTest, ComponentsHierarchyDepthCountsOnlyLevelsThatGaveAComponent) {
+    build("ABCD");
+    std::vector<std::pair<std::string, int>> accepted;
+    std::vector<Marker*> got = GetComponentsHierarchy<Marker>(a, [&](Marker* m, int depth) {
+        if (m->gameObject() == a) return false;
+        accepted.emplace_back(m->gameObject()->name(), depth);
+        return true;
+    });
+    EXPECT_EQ(accepted, (std::vector<std::pair<std::string, int>>{{"B", 0}, {"C", 1}, {"D", 0}}));
+    EXPECT_EQ(got, (std::vector<Marker*>{b->getComponent<Marker>(), c->getComponent<Marker>(), d->getComponent<Marker>()}));
+    EXPECT_TRUE(GetComponentsHierarchy<Marker>(nullptr).empty());
+}
+
+// Each object offers only its first component of the type to the test.
+TEST_F(TreeTest, ComponentHierarchyTestsOnlyTheFirstComponentOfEachObject) {
+    build("BC");
+    Marker* second = b->addComponent<Marker>();
+    Marker* inC = c->getComponent<Marker>();
+    EXPECT_EQ(GetComponentHierarchy<Marker>(a, [&](Marker* m) { return m == second || m == inC; }), inC);
+    EXPECT_EQ(GetComponentHierarchy<Marker>(a), b->getComponent<Marker>());
+    EXPECT_EQ(GetComponentHierarchy<Marker>(nullptr), nullptr);
+}
+
+TEST_F(TreeTest, CopiesOfAComponentCarryEveryField) {
+    build("");
+    auto* from = a->addComponent<Tuned>();
+    from->level = 3;
+    from->label = "bee";
+    from->offset = {1, 2, 3};
+    from->steps = {4, 5};
+    from->target = c;
+
+    auto* into = b->addComponent<Tuned>();
+    EXPECT_EQ(Extensions_Component::GetCopyOf(into, from), into);
+    auto* added = Extensions_GameObject::AddComponent(d, from);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->gameObject(), d);
+    EXPECT_EQ(d->getComponents<Tuned>().size(), 1u);
+    for (Tuned* t : {into, added}) {
+        EXPECT_EQ(t->level, 3);
+        EXPECT_EQ(t->label, "bee");
+        EXPECT_EQ(t->offset, (engine::Vec3{1, 2, 3}));
+        EXPECT_EQ(t->steps, (std::vector<int>{4, 5}));
+        EXPECT_EQ(t->target.get(), c);
+    }
+    EXPECT_EQ(Extensions_GameObject::AddComponent<Tuned>(nullptr, from), nullptr);
+    EXPECT_EQ(Extensions_GameObject::AddComponent<Tuned>(d, nullptr), nullptr);
+
+    engine::Component* other = c->addComponent<Marker>();
+    try {
+        Extensions_Component::GetCopyOf(static_cast<engine::Component*>(into), other);
+        ADD_FAILURE() << "copied between two types";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Type not compatible Exception");
+    }
+    EXPECT_EQ(into->level, 3);
 }
 
 TEST_F(TreeTest, ComponentHierarchyFindsTheFirstMatchDepthFirst) {
@@ -203,3 +285,4 @@ TEST(ExtensionsObject, ChildrenTypesAreTheConcreteDerivedOnes) {
 }  // namespace extensionstest
 
 WW_REGISTER(extensionstest::Marker, "Moonfern.Tools.Tests.Marker", engine::Component)
+WW_REGISTER(extensionstest::Tuned, "Moonfern.Tools.Tests.Tuned", engine::Component)

@@ -192,6 +192,24 @@ TEST_F(SingletonTest, ScriptableSingletonIsLoadedWhenItsAssetExists) {
     EXPECT_EQ(p->inits, 1);
 }
 
+// Closing ends a loaded asset too: what one environment changed in it never reaches the next.
+TEST_F(SingletonTest, ALoadedScriptableSingletonStartsOverInTheNextEnvironment) {
+    writeResource("Palette.json", R"({"type": "Moonfern.Tools.Tests.Palette", "fields": {"colour": "teal"}})");
+    registry().SwitchEnvironment(registry().CreateNewEnvironment("Story"));
+    engine::Ref<Palette> p(Palette::Instance());
+    ASSERT_TRUE(p);
+    p->colour = "painted over";
+    ASSERT_TRUE(registry().CloseEnvironment("Story"));
+    EXPECT_EQ(p.get(), nullptr) << "destroyed on close";
+
+    registry().SwitchEnvironment(registry().CreateNewEnvironment("Menu"));
+    Palette* again = Palette::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->colour, "teal");
+    EXPECT_EQ(again->loads, 1);
+    EXPECT_EQ(again->inits, 1);
+}
+
 TEST_F(SingletonTest, ScriptableSingletonIsMadeFreshWithoutAnAssetAndFreedOnClose) {
     registry().SwitchEnvironment(registry().CreateNewEnvironment("Menu"));
     engine::Ref<Palette> p(Palette::Instance());

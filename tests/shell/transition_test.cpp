@@ -2,6 +2,9 @@
 // in-out runs, aborting, the loading component, phase selectors and the fade timer.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
 #include "shell/transition.h"
@@ -176,14 +179,30 @@ TEST_F(TransitionTest, EnvironmentSwitchesAtPreLoading) {
     EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Story");
 }
 
-TEST(FadeTimer, ReportsRisingProgressAndEndsOnce) {
-    log::setEcho(false);
-    world::reset();
-    EngineOptions o;
-    o.headless = true;  // a fixed 1/60 s step whatever ran before
-    app::init(o);
-    ww::test::FreshSingletons();
-    scenes::createScene("F");
+class FadeTimer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setEcho(false);
+        world::reset();
+        EngineOptions o;
+        o.headless = true;  // a fixed 1/60 s step whatever ran before
+        app::init(o);
+        ww::test::FreshSingletons();
+        scenes::createScene("F");
+    }
+    void TearDown() override { world::reset(); }
+    // Frames until `ends` moves past `before`.
+    int framesUntilEnd(const int& ends, int before) {
+        int n = 0;
+        while (ends == before && n < 1000) {
+            app::step();
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(FadeTimer, ReportsRisingProgressAndEndsOnce) {
     Fade fade;
     std::vector<float> seen;
     int ends = 0;
@@ -195,7 +214,38 @@ TEST(FadeTimer, ReportsRisingProgressAndEndsOnce) {
     EXPECT_LT(seen.front(), 0.05f);
     EXPECT_FLOAT_EQ(seen.back(), 1.0f);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    world::reset();
+}
+
+TEST_F(FadeTimer, RestartedFromItsEndRunsAtTheSameSpeed) {
+    Fade fade;
+    int ends = 0;
+    int updatesOfSecond = 0;
+    std::function<void()> restartOnce = [&] {
+        ++ends;
+        if (ends == 1) fade.Start(0.5f, [&](float) { ++updatesOfSecond; }, [&] { ++ends; });
+    };
+    fade.Start(0.5f, {}, restartOnce);
+    const int first = framesUntilEnd(ends, 0);
+    const int second = framesUntilEnd(ends, 1);
+    EXPECT_EQ(ends, 2);
+    EXPECT_NEAR(second, first, 1);
+    EXPECT_NEAR(updatesOfSecond, first, 1) << "one progress step per frame";
+    for (int i = 0; i < 5; ++i) app::step();
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(FadeTimer, DestroyedWhileRunningLeavesNoStepBehind) {
+    const size_t before = CoroutineHolder::enumerators.size();
+    int updates = 0;
+    auto fade = std::make_unique<Fade>();
+    fade->Start(1, [&](float) { ++updates; }, {});
+    app::step();
+    EXPECT_EQ(CoroutineHolder::enumerators.size(), before + 1);
+    fade.reset();
+    const int seen = updates;
+    for (int i = 0; i < 3; ++i) app::step();  // under AddressSanitizer a stale step is a use after free
+    EXPECT_EQ(updates, seen);
+    EXPECT_EQ(CoroutineHolder::enumerators.size(), before);
 }
 
 }  // namespace

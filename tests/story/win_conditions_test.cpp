@@ -437,38 +437,50 @@ TEST_F(WinConditionTest, WinMultipleReachesOnlyARegisteredAct) {
     Messages::Unregister(recorder);
 }
 
-TEST_F(WinConditionTest, WinMultiplePlaysTheReactionOfTheColliderItWasDroppedOn) {
-    auto* dragged = tappable("Drop");
-    dragged->gameObject()->addComponent<CircleCollider2D>()->isTrigger = true;
-    auto* other = tappable("Other");
-    auto place = [](const char* name, float x) {
-        auto* go = GameObject::create(name);
-        go->transform()->setPosition({x, 0, 0});
-        auto* c = go->addComponent<BoxCollider2D>();
-        c->isTrigger = true;
-        return static_cast<Collider2D*>(c);
-    };
-    Collider2D* far = place("Far", 6);
-    Collider2D* under = place("Under", 0);
-    auto reaction = [](const char* name) {
-        auto* go = GameObject::create(name);
-        go->setActive(false);
-        return go;
-    };
-    GameObject *farShown = reaction("FarShown"), *underShown = reaction("UnderShown"), *otherShown = reaction("OtherShown");
-    auto* w = condition<WinMultiple>("WM", {dragged, other}, true);
-    Messages::Register(recorder);
-    // A wrapper for another interactable is passed over even though it lists the same collider.
-    w->collection.push_back({other, {{under, {{otherShown, 0, "Enable"}}}}});
-    w->collection.push_back({dragged, {{far, {{farShown, 0, "Enable"}}}, {under, {{underShown, 0, "Enable"}}}}});
-    frames(2);
-    w->DoWinObj(dragged);
-    EXPECT_TRUE(underShown->activeSelf());
-    EXPECT_FALSE(farShown->activeSelf());
-    EXPECT_FALSE(otherShown->activeSelf());
-    EXPECT_TRUE(dragged->win);
-    EXPECT_EQ(recorder->got.size(), 1u);
-    Messages::Unregister(recorder);
+// Only a drag is dropped somewhere: any other interactable touching a listed collider wins
+// without the drop reaction.
+TEST_F(WinConditionTest, WinMultiplePlaysTheReactionOfTheColliderADragWasDroppedOn) {
+    for (bool isDrag : {true, false}) {
+        SCOPED_TRACE(isDrag ? "drag" : "tappable");
+        auto* dropGo = GameObject::create("Drop");
+        Interractable* dragged = isDrag ? static_cast<Interractable*>(dropGo->addComponent<DragScript>())
+                                        : static_cast<Interractable*>(dropGo->addComponent<Tappable>());
+        dropGo->addComponent<CircleCollider2D>()->isTrigger = true;
+        Interractable* other = tappable("Other");
+        auto place = [](const char* name, float x) {
+            auto* go = GameObject::create(name);
+            go->transform()->setPosition({x, 0, 0});
+            auto* c = go->addComponent<BoxCollider2D>();
+            c->isTrigger = true;
+            return static_cast<Collider2D*>(c);
+        };
+        Collider2D* far = place("Far", 6);
+        Collider2D* under = place("Under", 0);
+        auto reaction = [](const char* name) {
+            auto* go = GameObject::create(name);
+            go->setActive(false);
+            return go;
+        };
+        GameObject *farShown = reaction("FarShown"), *underShown = reaction("UnderShown"), *otherShown = reaction("OtherShown");
+        auto* w = condition<WinMultiple, Interractable>("WM", {dragged, other}, true);
+        recorder->got.clear();
+        Messages::Register(recorder);
+        // A wrapper for another interactable is passed over even though it lists the same collider.
+        w->collection.push_back({other, {{under, {{otherShown, 0, "Enable"}}}}});
+        w->collection.push_back({dragged, {{far, {{farShown, 0, "Enable"}}}, {under, {{underShown, 0, "Enable"}}}}});
+        frames(2);
+        w->DoWinObj(dragged);
+        EXPECT_EQ(underShown->activeSelf(), isDrag);
+        EXPECT_FALSE(farShown->activeSelf());
+        EXPECT_FALSE(otherShown->activeSelf());
+        EXPECT_TRUE(dragged->win);
+        EXPECT_EQ(recorder->got.size(), 1u);
+        Messages::Unregister(recorder);
+        for (GameObject* go : {dropGo, other->gameObject(), far->gameObject(), under->gameObject(), farShown, underShown,
+                               otherShown, w->gameObject()})
+            destroy(go);
+        frames(1);
+    }
 }
 
 TEST_F(WinConditionTest, PointerParticlesMoveToTheTouchKeepingTheirDepth) {

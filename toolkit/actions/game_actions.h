@@ -88,11 +88,7 @@ public:
     template <class T, class Fn>
         requires std::predicate<Fn&, T*>
     static std::vector<T*> GetComponentsHierarchy(engine::GameObject* from, Fn func) {
-        std::vector<T*> out;
-        ::Moonfern::Tools::GetComponentsHierarchy<T>(from, [&](T* c, int) {
-            if (func(c)) out.push_back(c);
-        });
-        return out;
+        return ::Moonfern::Tools::GetComponentsHierarchy<T>(from, [&](T* c, int) { return bool(func(c)); });
     }
     // From objects whose name contains `contains`.
     template <class T>

@@ -30,7 +30,8 @@ std::shared_ptr<AudioPlayer> AudioContainer::Play(engine::Transform* obj, float 
 std::shared_ptr<AudioPlayer> AudioContainer::PlayWith(engine::Transform* obj, float pitch) {
     engine::GameObject* parent = attachToObject && obj ? obj->gameObject() : nullptr;
     const std::string speakerName = useSpeaker ? speaker.value : std::string();
-    const engine::Vec3 position = obj ? obj->position() : engine::Vec3{0, 0, 0};
+    // Under its object the source sits on it: the position is local then.
+    const engine::Vec3 position = obj && !parent ? obj->position() : engine::Vec3{0, 0, 0};
     std::shared_ptr<AudioPlayer> player = PooledAudioManager::PlaySound(play, with, position, pitch, loop, parent, speakerName);
     if (!player || !detachFromPool) return player;
     // Not returned to the pool: the copy goes when the sound ends.

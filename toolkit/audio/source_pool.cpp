@@ -138,18 +138,26 @@ engine::Routine SourcePool::SelfRelease(engine::Ref<engine::Component> manager, 
     if (engine::AudioSource* s = source.get(); s && clip) {
         s->Play();
         const double duration = SoundDuration(clip.get(), s->pitch);
+        // Every wait also ends when the source is gone: there is nothing left to give back,
+        // and a loop without a condition would otherwise be polled for ever.
         Condition until;
         if (loop && releaseCondition) {
-            until = releaseCondition;
+            until = [source, releaseCondition] { return !source || releaseCondition(); };
         } else if (loop) {
-            until = [] { return false; };
+            until = [source] { return !source; };
         } else if (releaseCondition) {
             // Until the condition holds, but never past the clip's end.
             const double end = engine::Time::time + duration;
-            until = [releaseCondition, end] { return releaseCondition() || engine::Time::time >= end; };
+            until = [source, releaseCondition, end] {
+                return !source || releaseCondition() || engine::Time::time >= end;
+            };
         }
-        if (until) co_await engine::WaitUntil{until};
-        else co_await engine::WaitSeconds{duration};
+        if (until) {
+            engine::WaitUntil wait{until};  // named: see the co_await temporaries trap of GCC 12
+            co_await wait;
+        } else {
+            co_await engine::WaitSeconds{duration};
+        }
     }
     engine::AudioSource* s = source.get();
     // The pool is part of the manager component: alive exactly while its handle reads it.

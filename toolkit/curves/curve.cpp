@@ -115,16 +115,13 @@ engine::Vec3 Curve::EvalWorld(const engine::Transform* curveAnchor, float progre
 float Curve::ClosestNodeOnCurve(const engine::Transform* curveAnchor, engine::Vec3 position) {
     if (preComputedPath.empty()) ComputePath();
     if (preComputedPath.empty()) return 0;
-    const engine::Vec3 anchorPosition = curveAnchor ? curveAnchor->position() : engine::Vec3{};
-    const engine::Quat anchorRotation = curveAnchor ? curveAnchor->rotation() : engine::Quat::identity();
-    // The anchor only turns and moves the curve, which keeps distances: the query is brought
-    // into the curve's space once instead of every sample into the world.
-    const engine::Vec3 local = anchorRotation.inverse().rotate(position - anchorPosition);
+    // Every sample into the world: the anchor's scale (uneven too) changes which is nearest.
+    const engine::Mat4 toWorld = curveAnchor ? curveAnchor->localToWorld() : engine::Mat4{};
     float best = std::numeric_limits<float>::infinity();
     float progress = 0;
     float running = 0;
     for (const ComputedPath& sample : preComputedPath) {
-        const float d = SquaredDistance(sample.position, local);
+        const float d = SquaredDistance(toWorld.point(sample.position), position);
         if (d < best) {
             best = d;
             progress = running;

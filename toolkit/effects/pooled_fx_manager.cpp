@@ -15,15 +15,18 @@ WW_REGISTER(FxController, "Moonfern.Tools.FxController", Controller<>)
 
 void FxPlayer::Hold() {
     engine::Transform* follow = toFollow.get();
+    // offsetPosition holds the play position until it becomes the follow offset: every
+    // system starts from the play position, not from the offset a previous one left.
+    const engine::Vec3 playPosition = offsetPosition;
     loop = false;
     lifetime = 0;
     for (auto& ref : elements) {
         engine::ParticleSystem* ps = ref.get();
         if (!ps) continue;
         engine::Transform* t = ps->transform();
-        t->setPosition(offsetPosition);
-        // One offset for the player: with several systems the last one's is kept, and as
-        // they all start at the play position it is the same for each.
+        t->setPosition(playPosition);
+        // One offset for the player: all systems start at the play position, so it is the
+        // same for each.
         if (follow && Follows(FollowMode::Position)) offsetPosition = t->position() - follow->position();
         if (follow && Follows(FollowMode::Rotation)) t->setRotation(follow->rotation());
         loop = loop || ps->loop;

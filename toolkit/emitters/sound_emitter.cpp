@@ -13,6 +13,10 @@ WW_REGISTER(RemoteSoundEmmiter, "Moonfern.Tools.RemoteSoundEmmiter", engine::Com
 
 namespace {
 engine::Vec3 PositionOf(const engine::GameObject* obj) { return obj ? obj->transform()->position() : engine::Vec3{}; }
+// The sound plays at world position `pos`; under a parent the source is placed locally.
+engine::Vec3 PlaceUnder(const engine::GameObject* parent, engine::Vec3 pos) {
+    return parent ? parent->transform()->worldToLocal().point(pos) : pos;
+}
 int PositiveModulo(int value, int by) {
     const int r = value % by;
     return r < 0 ? r + by : r;
@@ -35,7 +39,8 @@ void PlayAudio::visit(engine::Visitor& v) {
 
 std::shared_ptr<SoundContainer> PlayAudio::Play(engine::Vec3 pos, engine::GameObject* obj) {
     if (!play.Clip()) return nullptr;
-    return GlobalSoundEmmiter::PlaySound(play, &with, pos, ChoosePitch(), loop, ParentFor(obj), speaker);
+    engine::GameObject* parent = ParentFor(obj);
+    return GlobalSoundEmmiter::PlaySound(play, &with, PlaceUnder(parent, pos), ChoosePitch(), loop, parent, speaker);
 }
 
 std::shared_ptr<SoundContainer> PlayAudio::PlayAtGameObjectPosition(engine::GameObject* obj) {
@@ -43,7 +48,8 @@ std::shared_ptr<SoundContainer> PlayAudio::PlayAtGameObjectPosition(engine::Game
 }
 
 engine::AudioSource* PlayAudio::PlayAudioClip(engine::AudioClip* clip, engine::Vec3 pos, engine::GameObject* obj) {
-    return GlobalSoundEmmiter::PlaySound(clip, &with, pos, ChoosePitch(), {}, loop, {}, ParentFor(obj));
+    engine::GameObject* parent = ParentFor(obj);
+    return GlobalSoundEmmiter::PlaySound(clip, &with, PlaceUnder(parent, pos), ChoosePitch(), {}, loop, {}, parent);
 }
 
 // --- emitter ---

@@ -27,6 +27,27 @@ float childSize(const GameObject* parent, const GameObject* child, bool vertical
 }
 }  // namespace
 
+// --- shared ---
+
+void LayoutExpandBase::onDisable() {
+    // The routine stops too, so that the next enable starts exactly one.
+    if (watch_.valid()) stopCoroutine(watch_);
+    watch_ = {};
+    started = false;
+    abort = false;
+}
+
+bool LayoutExpandBase::StartSizing(const engine::ui::HorizontalOrVerticalLayoutGroup* l, bool vertical, Sizing& out) {
+    RectTransform* rt = gameObject()->rectTransform();
+    if (!l || !rt) return false;
+    out.object = gameObject();
+    out.rect = rt;
+    out.children = out.object->childCount();
+    out.spacing = out.children > 0 ? l->spacing * float(out.children - 1) : 0;
+    out.padding = vertical ? float(l->padding.top + l->padding.bottom) : float(l->padding.left + l->padding.right);
+    return true;
+}
+
 // --- LayoutExpander ---
 
 void LayoutExpander::visit(engine::Visitor& v) {
@@ -43,28 +64,16 @@ void LayoutExpander::onEnable() {
     else Size();
 }
 
-void LayoutExpander::onDisable() {
-    // The routine stops too, so that the next enable starts exactly one.
-    if (watch_.valid()) stopCoroutine(watch_);
-    watch_ = {};
-    started = false;
-    abort = false;
-}
-
 void LayoutExpander::Size() {
-    auto* l = layout.get();
-    RectTransform* rt = gameObject()->rectTransform();
-    if (!l || !rt) return;
-    GameObject* go = gameObject();
-    std::size_t n = go->childCount();
-    float total = n > 0 ? l->spacing * float(n - 1) : 0;
-    total += vertical ? float(l->padding.top + l->padding.bottom) : float(l->padding.left + l->padding.right);
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject* c = go->child(i);
+    Sizing s;
+    if (!StartSizing(layout.get(), vertical, s)) return;
+    float total = s.spacing + s.padding;
+    for (std::size_t i = 0; i < s.children; ++i) {
+        GameObject* c = s.object->child(i);
         if (fixedSize) total += c->activeSelf() ? itemSize : 0;
-        else total += childSize(go, c, vertical);
+        else total += childSize(s.object, c, vertical);
     }
-    engine::ui::setSizeWithCurrentAnchors(rt, vertical ? 1 : 0, std::trunc(total));
+    engine::ui::setSizeWithCurrentAnchors(s.rect, vertical ? 1 : 0, std::trunc(total));
 }
 
 engine::Routine LayoutExpander::Watch() {
@@ -91,26 +100,15 @@ void VerticalLayoutExpand::onEnable() {
     watch_ = startCoroutine(Watch());
 }
 
-void VerticalLayoutExpand::onDisable() {
-    // Deactivation ends the routine: it must be able to start again on the next enable.
-    if (watch_.valid()) stopCoroutine(watch_);
-    watch_ = {};
-    started = false;
-    abort = false;
-}
-
 void VerticalLayoutExpand::Size() {
-    auto* l = layout.get();
-    RectTransform* rt = gameObject()->rectTransform();
-    if (!l || !rt) return;
-    GameObject* go = gameObject();
-    std::size_t n = go->childCount();
+    Sizing s;
+    if (!StartSizing(layout.get(), true, s)) return;
     size = 0;
-    if (n > 0) {
-        size = float(l->padding.top + l->padding.bottom) + l->spacing * float(n - 1);
-        for (std::size_t i = 0; i < n; ++i) size += childSize(go, go->child(i), true);
+    if (s.children > 0) {
+        size = s.padding + s.spacing;
+        for (std::size_t i = 0; i < s.children; ++i) size += childSize(s.object, s.object->child(i), true);
     }
-    rt->sizeDelta = {0, std::trunc(size)};
+    s.rect->sizeDelta = {0, std::trunc(size)};
 }
 
 engine::Routine VerticalLayoutExpand::Watch() {

@@ -8,17 +8,38 @@
 
 namespace Moonfern::Tools {
 
+// What both expanders share: the routine that watches the child count, stopped on disable so
+// the next enable starts exactly one, and the first part of the sizing.
+class LayoutExpandBase : public engine::Component {
+public:
+    void onDisable() override;
+    bool wantsUpdate() const override { return false; }
+
+    bool started = false;
+    bool abort = false;
+
+protected:
+    struct Sizing {
+        engine::GameObject* object = nullptr;
+        engine::RectTransform* rect = nullptr;
+        std::size_t children = 0;
+        float spacing = 0;  // between the children along the axis
+        float padding = 0;  // on that axis
+    };
+    // False without a layout or a rect transform: nothing is sized then.
+    bool StartSizing(const engine::ui::HorizontalOrVerticalLayoutGroup* layout, bool vertical, Sizing& out);
+    engine::RoutineHandle watch_;
+};
+
 // Component "Moonfern.Tools.LayoutExpander", beside a horizontal or vertical layout group.
 // Size along the axis: spacing between the children, the padding on that axis, and per child
 // itemSize when the layout sets the children's size on that axis (0 for an inactive child),
 // else the child's own height or width (inactive children too); truncated to a whole number.
-class LayoutExpander : public engine::Component {
+class LayoutExpander : public LayoutExpandBase {
     WW_TYPE(LayoutExpander)
 public:
     void visit(engine::Visitor& v) override;
     void onEnable() override;
-    void onDisable() override;
-    bool wantsUpdate() const override { return false; }
 
     float itemSize = 0;
     bool autoUpdate = false;
@@ -26,37 +47,29 @@ public:
     bool vertical = false;
     bool fixedSize = false;
     int count = 0;
-    bool started = false;
-    bool abort = false;
 
     void Size();
 
 private:
     engine::Routine Watch();
-    engine::RoutineHandle watch_;
 };
 
 // Component "Moonfern.Tools.VerticalLayoutExpand", beside a vertical layout group: on every
 // enable it watches the child count and, each time it changes (the first look counts as a
 // change), sets its size to (0, padding + spacing + the children's heights), truncated.
-class VerticalLayoutExpand : public engine::Component {
+class VerticalLayoutExpand : public LayoutExpandBase {
     WW_TYPE(VerticalLayoutExpand)
 public:
     void onEnable() override;
-    void onDisable() override;
-    bool wantsUpdate() const override { return false; }
 
     engine::Ref<engine::ui::VerticalLayoutGroup> layout;
     int count = -1;
     float size = 0;
-    bool started = false;
-    bool abort = false;
 
     void Size();
 
 private:
     engine::Routine Watch();
-    engine::RoutineHandle watch_;
 };
 
 }  // namespace Moonfern::Tools

@@ -6,6 +6,8 @@
 
 #include "engine/log.h"
 #include "engine/physics/physics.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/render/sorting.h"
 #include "engine/render/sprite_renderer.h"
 #include "services/extensions.h"
@@ -13,6 +15,25 @@
 namespace Moonfern::Tools {
 
 WW_REGISTER(LayerSorting, "Moonfern.Tools.LayerSorting", engine::Component)
+
+namespace {
+// The sorting fields of the renderers that have them; none for any other component.
+struct SortingFields {
+    int* order = nullptr;
+    std::string* layer = nullptr;
+};
+template <class R>
+bool take(engine::Component* c, SortingFields& f) {
+    auto* r = dynamic_cast<R*>(c);
+    if (r) f = {&r->sortingOrder, &r->sortingLayerName};
+    return r != nullptr;
+}
+SortingFields SortingFieldsOf(engine::Component* c) {
+    SortingFields f;
+    if (c) take<engine::SpriteRenderer>(c, f) || take<engine::ParticleSystem>(c, f) || take<engine::LineRenderer>(c, f);
+    return f;
+}
+}  // namespace
 
 void SortingLayerEnum::visit(engine::Visitor& v) {
     WW_FIELD(v, index);
@@ -59,10 +80,10 @@ void LayerSorting::Apply() {
         _layerNameOf = sortingLayer.id;
     }
     for (auto& s : sprites) {
-        engine::SpriteRenderer* r = s.renderer.get();
-        if (!r) continue;
-        r->sortingOrder = s.order + lastPosition;
-        if (r->sortingLayerName != _layerName) r->sortingLayerName = _layerName;
+        SortingFields r = SortingFieldsOf(s.renderer.get());
+        if (!r.order) continue;
+        *r.order = s.order + lastPosition;
+        if (*r.layer != _layerName) *r.layer = _layerName;
     }
 }
 
@@ -71,10 +92,12 @@ void LayerSorting::onEnable() {
     newLayer = sortingLayer.id;
     lastPosition = Offset(direction, transform()->position());
     // Every renderer of the object and its hierarchy, parents before children.
-    GetComponentsHierarchy<engine::SpriteRenderer>(gameObject(), [this](engine::SpriteRenderer* r, int) {
-        bool ignored = std::any_of(ignore.begin(), ignore.end(), [r](auto& i) { return i.get() == r; });
-        if (!ignored) sprites.push_back({r, r->sortingOrder});
-    });
+    for (engine::Component* c : GetComponentsHierarchy<engine::Component>(gameObject())) {
+        SortingFields r = SortingFieldsOf(c);
+        if (!r.order) continue;
+        bool ignored = std::any_of(ignore.begin(), ignore.end(), [c](auto& i) { return i.get() == c; });
+        if (!ignored) sprites.push_back({engine::Ref<engine::Component>(c), *r.order});
+    }
     Apply();
     if (selfDestructAfterInit) {
         engine::destroy(this);

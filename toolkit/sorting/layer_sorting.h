@@ -1,6 +1,6 @@
 #pragma once
-// Drawing order that follows position: every sprite under a LayerSorting object gets an
-// order in layer offset by the object's position along one axis. Also the records that
+// Drawing order that follows position: every renderer (sprite, particle system, line) under a
+// LayerSorting object gets an order in layer offset by the object's position along one axis. Also the records that
 // name a sorting layer or a physics layer in content, and a replaceable layer-name table.
 #include <optional>
 #include <string>
@@ -10,9 +10,6 @@
 #include "engine/reflect.h"
 #include "services/coroutine_holder.h"
 
-namespace engine {
-class SpriteRenderer;
-}
 
 namespace Moonfern::Tools {
 
@@ -33,8 +30,9 @@ class LayerSorting : public engine::Component {
     WW_TYPE(LayerSorting)
 public:
     enum class Direction { LeftToRight = 0, RightToLeft = 1, UpToDown = 2, DownToUp = 3, FrontToBack = 4, BackToFront = 5 };
+    // A renderer: a SpriteRenderer, ParticleSystem or LineRenderer.
     struct SpriteOrderChild {
-        engine::Ref<engine::SpriteRenderer> renderer;
+        engine::Ref<engine::Component> renderer;
         int order = 0;
         void visit(engine::Visitor& v);
     };
@@ -54,7 +52,7 @@ public:
     SortingLayerEnum sortingLayer;
     Direction direction = Direction::LeftToRight;
     bool selfDestructAfterInit = false;
-    std::vector<engine::Ref<engine::SpriteRenderer>> ignore;
+    std::vector<engine::Ref<engine::Component>> ignore;
     int lastPosition = 0;
     std::vector<SpriteOrderChild> sprites;
     int newLayer = 0;

@@ -12,6 +12,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
 #include "engine/content.h"
+#include "engine/routine.h"
 #include "engine/world.h"
 #include "toolkit/audio/audio_banks.h"
 #include "toolkit/audio/audio_controller.h"
@@ -342,6 +343,20 @@ TEST_F(PoolTest, SelfReleasingPlaybackEndsByLoopAndCondition) {
     }
 }
 
+// Looping without a condition waits for ever, but only while there is a source to wait on.
+TEST_F(PoolTest, ASelfReleasingLoopStopsWaitingOnceItsSourceIsGone) {
+    engine::GameObject* bird = Make("Bird");
+    frames(1);
+    const std::size_t before = engine::routines::runningCount();
+    AudioSource* s = PooledAudioManager::PlaySoundFlowControl(Sound("one"), {}, 1, {}, true, {}, bird, "Voice");
+    ASSERT_NE(s, nullptr);
+    frames(2);
+    EXPECT_EQ(engine::routines::runningCount(), before + 1);
+    engine::destroy(bird);  // takes the attached source with it
+    frames(3);
+    EXPECT_EQ(engine::routines::runningCount(), before);
+}
+
 TEST_F(PoolTest, ABareClipFallsBackToTheDefaultSource) {
     PooledAudioManager* m = Manager();
     AudioSource* s = PooledAudioManager::PlaySoundFlowControl(Sound("half"), {}, 1, {}, false, {}, nullptr, "NoSuchTemplate");
@@ -590,6 +605,7 @@ TEST_F(AudioControllerTest, SpeakerAttachAndDetachOptions) {
     c->Play("c1");
     AudioSource* s = c->GetPlayers("c1")[0]->Source();
     EXPECT_EQ(m->ObjectOf(s)->parent(), c->gameObject());
+    EXPECT_EQ(m->ObjectOf(s)->transform()->position(), (Vec3{4, 0, 0})) << "on its object, not twice as far";
     seconds(0.6);
     EXPECT_TRUE(Idle(s));
 

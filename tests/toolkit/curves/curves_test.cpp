@@ -183,6 +183,11 @@ TEST_F(CurveWorld, ClosestPointIsTheProgressOfTheNearestSample) {
     }
     anchor->transform()->setRotation(engine::Quat::euler({0, 0, 90}));
     EXPECT_NEAR(c.ClosestNodeOnCurve(anchor->transform(), {0, 13, 0}), 0.8f, 1e-4) << "samples turned into world space";
+    anchor->transform()->localScale = {0.5f, 0.5f, 1};
+    EXPECT_NEAR(c.ClosestNodeOnCurve(anchor->transform(), {0, 9, 0}), 0.8f, 1e-4) << "and scaled by the anchor";
+    anchor->transform()->setRotation(engine::Quat::identity());
+    anchor->transform()->localScale = {2, 1, 1};
+    EXPECT_NEAR(c.ClosestNodeOnCurve(anchor->transform(), {6, 5, 0}), 0.3f, 1e-4);
 }
 
 TEST_F(CurveWorld, ViewerDrawsTheShapeAndTheSamplesInWorldSpace) {

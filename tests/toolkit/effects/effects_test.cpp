@@ -155,6 +155,22 @@ TEST_F(EffectsTest, FollowingKeepsTheStartingOffsetAndRotation) {
     }
 }
 
+TEST_F(EffectsTest, EverySystemOfAFollowingEffectKeepsTheStartingOffset) {
+    auto* target = Make("Bee");
+    target->transform()->localPosition = {2, 0, 0};
+    auto player = PooledFxManager::PlayFX(Fx("Sparkle"), {3, 1, 0}, target->transform(), Follow::Position);
+    ASSERT_EQ(player->elements.size(), 2u);
+    for (auto& ps : player->elements) EXPECT_EQ(ps->transform()->position(), (Vec3{3, 1, 0})) << ps->gameObject()->name();
+    frames(1);
+    target->transform()->localPosition = {-1, 4, 0};
+    frames(2);
+    for (auto& ps : player->elements) {
+        SCOPED_TRACE(ps->gameObject()->name());
+        EXPECT_NEAR(ps->transform()->position().x, 0.f, 1e-4f);
+        EXPECT_NEAR(ps->transform()->position().y, 5.f, 1e-4f);
+    }
+}
+
 TEST_F(EffectsTest, AFollowedObjectThatGoesAwayLeavesTheEffectWhereItWas) {
     auto* target = Make("Bee");
     auto player = PooledFxManager::PlayFX(Fx("Sparkle"), {1, 0, 0}, target->transform(), Follow::Position);

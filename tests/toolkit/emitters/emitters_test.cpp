@@ -300,7 +300,17 @@ TEST_F(EmitterTest, AttachedEntriesFollowTheirObject) {
     entry.attachToObject = true;
     auto c = entry.PlayAtGameObjectPosition(owner);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(Manager()->ObjectOf(c->Source())->parent(), owner);
+    engine::GameObject* go = Manager()->ObjectOf(c->Source());
+    EXPECT_EQ(go->parent(), owner);
+    EXPECT_EQ(go->transform()->position(), (Vec3{10, 0, 0})) << "on its object, not twice as far";
+    // A position given in the world stays that place in the world, now carried by the owner.
+    auto d = entry.Play({12, 1, 0}, owner);
+    ASSERT_NE(d, nullptr);
+    engine::GameObject* other = Manager()->ObjectOf(d->Source());
+    EXPECT_EQ(other->transform()->position(), (Vec3{12, 1, 0}));
+    owner->transform()->setPosition({20, 0, 0});
+    EXPECT_EQ(go->transform()->position(), (Vec3{20, 0, 0}));
+    EXPECT_EQ(other->transform()->position(), (Vec3{22, 1, 0}));
     seconds(1.1);
     EXPECT_TRUE(Idle(c->Source())) << "back under the manager";
 }

@@ -6,6 +6,8 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/render/line_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/render/sorting.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
@@ -78,6 +80,38 @@ TEST_F(LayerSortingTest, SpritesFollowTheObjectAndTheNewLayer) {
     app::step();
     EXPECT_EQ(a->sortingLayerName, "Drag");
     EXPECT_EQ(a->sortingOrder, 105);
+}
+
+// Particle systems and line renderers draw by layer and order too: they must move with the sprites.
+TEST_F(LayerSortingTest, ParticlesAndLinesAreSortedWithTheSprites) {
+    auto* root = GameObject::create("Smoke");
+    root->setActive(false);
+    root->transform()->localPosition = {-2, 0, 0};
+    auto* a = sprite(root, "A", 5);
+    auto* ps = GameObject::create("Puff", root)->addComponent<ParticleSystem>();
+    ps->sortingOrder = 2;
+    auto* line = GameObject::create("Trail", a->gameObject())->addComponent<LineRenderer>();
+    line->sortingOrder = 7;
+    auto* skippedLine = GameObject::create("Skip", root)->addComponent<LineRenderer>();
+    skippedLine->sortingOrder = 3;
+    auto* ls = root->addComponent<LayerSorting>();
+    ls->sortingLayer.id = render::sortingLayerId("Background");
+    ls->ignore.push_back(skippedLine);
+    root->setActive(true);
+    EXPECT_EQ(a->sortingOrder, -195);
+    EXPECT_EQ(ps->sortingOrder, -198);
+    EXPECT_EQ(line->sortingOrder, -193);
+    EXPECT_EQ(ps->sortingLayerName, "Background");
+    EXPECT_EQ(line->sortingLayerName, "Background");
+    EXPECT_EQ(skippedLine->sortingOrder, 3);
+    EXPECT_EQ(skippedLine->sortingLayerName, "Default");
+    root->transform()->localPosition = {1, 0, 0};
+    ls->SetNewSortingLayer(render::sortingLayerId("Drag"));
+    app::step();
+    EXPECT_EQ(ps->sortingOrder, 102);
+    EXPECT_EQ(line->sortingOrder, 107);
+    EXPECT_EQ(ps->sortingLayerName, "Drag");
+    EXPECT_EQ(line->sortingLayerName, "Drag");
 }
 
 TEST_F(LayerSortingTest, SelfDestructAppliesOnceAndLeavesTheOrders) {
