@@ -57,6 +57,10 @@ template <class T> struct IsRef<Ref<T>> : std::true_type { using type = T; };
 template <class T, class = void> struct HasVisit : std::false_type {};
 template <class T>
 struct HasVisit<T, std::void_t<decltype(std::declval<T&>().visit(std::declval<Visitor&>()))>> : std::true_type {};
+// A type that content sees as one of its members (an event as its list of calls).
+template <class T, class = void> struct HasReflected : std::false_type {};
+template <class T>
+struct HasReflected<T, std::void_t<decltype(std::declval<T&>().reflected())>> : std::true_type {};
 const TypeInfo& gameObjectType();
 }  // namespace detail
 
@@ -97,6 +101,8 @@ void visitField(Visitor& v, const char* name, T& field) {
             }
         }
         v.endList();
+    } else if constexpr (detail::HasReflected<T>::value) {
+        visitField(v, name, field.reflected());
     } else if constexpr (detail::HasVisit<T>::value) {
         if (v.beginRecord(name)) {
             field.visit(v);

@@ -97,11 +97,14 @@ void IBackButtonRegister::onDestroy() {
     while (e && e->toInterract.Contains(this)) e->toInterract.Remove(this);
 }
 
-void BackButtonRegister::visit(engine::Visitor& v) { WW_FIELD(v, toRegister); }
+void BackButtonRegister::visit(engine::Visitor& v) {
+    WW_FIELD(v, toRegister);
+    WW_FIELD(v, backCallback);
+}
 
 void BackButtonRegister::ToResolve() {
-    if (backCallback) {
-        backCallback();
+    if (!backCallback.empty()) {
+        backCallback.invokeFrom(this);
         return;
     }
     for (auto& o : toRegister)
@@ -153,7 +156,7 @@ void BackButtonCatcher::onDisable() {
 void BackButtonThroughUI::visit(engine::Visitor& v) { WW_FIELD(v, buttonExit); }
 
 void BackButtonThroughUI::ToResolve() {
-    if (buttonExit) buttonExit->onClick.invoke();
+    if (buttonExit) buttonExit->onClick.invokeFrom(buttonExit.get());
 }
 
 void BackButtonThroughUI::ManualResolve() {
@@ -174,9 +177,9 @@ void BackButtonThroughUI_ButtonRepeatable::visit(engine::Visitor& v) {
 
 void BackButtonThroughUI_ButtonRepeatable::ToResolve() {
     if (!buttonExit) return;
-    if (callOnPointerDown) buttonExit->onPointerDown.invoke();
-    if (callOnPointerUp) buttonExit->onPointerUp.invoke();
-    if (callOnPointerExit) buttonExit->onPointerExit.invoke();
+    if (callOnPointerDown) buttonExit->onPointerDown.invokeFrom(buttonExit.get());
+    if (callOnPointerUp) buttonExit->onPointerUp.invokeFrom(buttonExit.get());
+    if (callOnPointerExit) buttonExit->onPointerExit.invokeFrom(buttonExit.get());
 }
 
 void BackButtonThroughUI_ButtonRepeatable::ManualResolve() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/gameobject.h"
+#include "engine/ui/ui_event.h"
 #include "services/mono_singleton.h"
 #include "services/stack_list.h"
 
@@ -61,7 +62,9 @@ public:
     void UnRegister();
 
     std::vector<engine::Ref<engine::GameObject>> toRegister;
-    std::function<void()> backCallback;
+    // When it has content calls or code listeners, the back key runs it instead of hiding
+    // toRegister: "backCallback": [{"target": "Canvas/Dialog", "function": "Close"}].
+    engine::ui::UiEvent<> backCallback;
 };
 
 class BackButtonReverseRegister : public IBackButtonRegister {

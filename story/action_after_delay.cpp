@@ -4,14 +4,17 @@ namespace Moonfern::Tools {
 
 WW_REGISTER(ActionAfterDelay, "Moonfern.Tools.ActionAfterDelay", engine::Component)
 
-void ActionAfterDelay::visit(engine::Visitor& v) { WW_FIELD(v, delay); }
+void ActionAfterDelay::visit(engine::Visitor& v) {
+    WW_FIELD(v, delay);
+    WW_FIELD(v, ActionToDoAfterDelay);
+}
 
 void ActionAfterDelay::Action() { startCoroutine(AfterDelay()); }
 
 engine::Routine ActionAfterDelay::AfterDelay() {
     engine::WaitSeconds wait(delay);
     co_await wait;
-    ActionToDoAfterDelay.invoke();
+    ActionToDoAfterDelay.invokeFrom(this);
 }
 
 bool ActionAfterDelay::OnAnimationEvent(const std::string& function, const engine::AnimationEventArg&) {

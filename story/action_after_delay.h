@@ -1,7 +1,7 @@
 #pragma once
-// Runs what code hooked on it a while after it is asked to: Action() waits `delay` scaled
-// seconds, then invokes ActionToDoAfterDelay. Content controls and animation events call
-// "Action".
+// Runs what is wired to it a while after it is asked to: Action() waits `delay` scaled
+// seconds, then raises ActionToDoAfterDelay (content calls, then code listeners). Content
+// controls and animation events call "Action".
 #include <string>
 
 #include "engine/anim/animation_event.h"

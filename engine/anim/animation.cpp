@@ -95,7 +95,10 @@ void Animation::Update(float dt) {
     Sample();
     if (ended) playing_ = false;
     std::vector<std::pair<std::string, AnimationEventArg>> events;
-    for (auto* e : found) events.push_back({e->function, {e->stringParameter, e->floatParameter, e->intParameter, this}});
+    for (auto* e : found) {
+        AnimationEventArg arg;
+        if (e->argumentFor(this, {}, arg)) events.push_back({e->function, arg});
+    }
     auto self = token();
     GameObject* go = gameObject();
     auto goToken = go->token();

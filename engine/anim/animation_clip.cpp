@@ -28,10 +28,7 @@ void SpriteTrack::visit(Visitor& v) {
 
 void AnimationClipEvent::visit(Visitor& v) {
     WW_FIELD(v, time);
-    WW_FIELD(v, function);
-    WW_FIELD(v, stringParameter);
-    WW_FIELD(v, floatParameter);
-    WW_FIELD(v, intParameter);
+    visitOperation(v);
 }
 
 void AnimationClip::visit(Visitor& v) {
@@ -75,6 +72,8 @@ void AnimationClip::prepare() const {
         if (sprites[i].keys.empty()) bad("/sprites/" + std::to_string(i) + "/keys", "a sprite track needs at least one key");
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i].function.empty()) bad("/events/" + std::to_string(i) + "/function", "an event needs a function name");
+        if (events[i].argument == CallArgument::Dynamic)
+            bad("/events/" + std::to_string(i) + "/argument", "a clip event carries no value to hand over");
         if (events[i].time < 0 || (length > 0 && events[i].time > length))
             bad("/events/" + std::to_string(i) + "/time", "the event lies outside the clip (0 to " + std::to_string(duration()) + " s)");
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/asset.h"
+#include "engine/content_call.h"
 #include "engine/curve.h"
 #include "engine/reflect.h"
 
@@ -51,13 +52,10 @@ struct SpriteTrack {
     void visit(Visitor& v);
 };
 
-// At `time` seconds, `function` is called with the arguments on the animated object's components.
-struct AnimationClipEvent {
+// At `time` seconds, `function` is called with its argument on the animated object: a content
+// call whose target is always the animated object (a clip is shared), so it names none.
+struct AnimationClipEvent : ContentCall {
     float time = 0;
-    std::string function;
-    std::string stringParameter;
-    float floatParameter = 0;
-    int intParameter = 0;
     void visit(Visitor& v);
 };
 

@@ -393,8 +393,8 @@ void collect(Animator& a, Animator::Runtime& r, const AnimatorState& s, Slot& sl
         std::vector<const AnimationClipEvent*> found;
         anim::collectEvents(*clip, slot.eventsFrom, slot.time, s.loops(), found);
         for (auto* e : found) {
-            AnimationEventArg arg{e->stringParameter, e->floatParameter, e->intParameter, &a};
-            r.events.push_back({e->function, arg});
+            AnimationEventArg arg;
+            if (e->argumentFor(&a, {}, arg)) r.events.push_back({e->function, arg});
         }
     }
     slot.eventsFrom = slot.time;

@@ -1,12 +1,13 @@
 #pragma once
 // Component "Engine.UI.EventTrigger": lets content bind pointer events on its object to named
-// operations of other objects' components, the same operations that animation events name
-// (engine/anim/animation_event.h). A click on a button can so start a transition, a drag on a
-// carousel's area can move it, without code for each wiring.
+// operations of other objects, the same calls that UI events and clip events make
+// (engine/content_call.h). A press on a picture can so start a transition, a drag on a
+// carousel's area can move it, without code for each wiring:
+//   "triggers": [{"eventID": "PointerDown", "callback": [{"target": "Story/Tree", "function": "Shake"}]}]
 #include <string>
 #include <vector>
 
-#include "engine/anim/animation_event.h"
+#include "engine/content_call.h"
 #include "engine/gameobject.h"
 #include "engine/reflect.h"
 #include "engine/ui/event_data.h"
@@ -25,15 +26,7 @@ class EventTrigger final : public Component,
                            public IDragHandler, public IEndDragHandler {
     WW_TYPE(EventTrigger)
 public:
-    // One named operation to run on the components of `target`.
-    struct Call {
-        Ref<GameObject> target;
-        std::string function;
-        std::string stringParameter;
-        float floatParameter = 0;
-        int intParameter = 0;
-        void visit(Visitor& v);
-    };
+    using Call = ContentCall;
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;
         std::vector<Call> callback;

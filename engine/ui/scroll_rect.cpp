@@ -46,6 +46,7 @@ void ScrollRect::visit(Visitor& v) {
     WW_FIELD(v, elasticity);
     WW_FIELD(v, inertia);
     WW_FIELD(v, decelerationRate);
+    WW_FIELD(v, onValueChanged);
 }
 
 void ScrollRect::onEnable() { hasPrev_ = false; }
@@ -221,7 +222,7 @@ void ScrollRect::lateUpdate() {
         velocity_ = {lerp(velocity_.x, fresh.x, k), lerp(velocity_.y, fresh.y, k)};
     }
     if (!hasPrev_ || !(view_ == prevView_) || !(content_ == prevContent_) || !(c->anchoredPosition == prevPosition_)) {
-        if (hasPrev_) onValueChanged.invoke(normalizedPosition());
+        if (hasPrev_) onValueChanged.invokeFrom(this, normalizedPosition());
         prevView_ = view_;
         prevContent_ = content_;
         prevPosition_ = c->anchoredPosition;

@@ -36,7 +36,8 @@ public:
     float elasticity = 0.1f;
     bool inertia = true;
     float decelerationRate = 0.135f;
-    // Called with the normalised position whenever the content or viewport moved.
+    // Raised with the normalised position whenever the content or viewport moved; content
+    // calls get it with "argument": "Dynamic" (a Vector).
     UiEvent<Vec2> onValueChanged;
 
     // 0: the content's left (bottom) edge at the viewport's, 1: its right (top) edge at the

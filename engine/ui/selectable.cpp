@@ -119,9 +119,14 @@ void Button::OnPointerClick(PointerEventData& e) {
     invokeClick();
 }
 
+void Button::visit(Visitor& v) {
+    Selectable::visit(v);
+    WW_FIELD(v, onClick);
+}
+
 bool Button::invokeClick() {
     if (!isActiveAndEnabled() || !isInteractable()) return false;
-    onClick.invoke();
+    onClick.invokeFrom(this);
     return true;
 }
 

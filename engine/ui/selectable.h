@@ -69,15 +69,19 @@ private:
 };
 
 // Component "Engine.UI.Button": a click with the left button (or a finger) released over it
-// calls the onClick listeners when it is active and interactable.
+// raises onClick when it is active and interactable: the calls content set, then the code
+// listeners (engine/ui/ui_event.h), e.g. "onClick": [{"target": "Canvas/Panel",
+// "function": "SetActive", "argument": "Bool", "boolParameter": false}].
 class Button : public Selectable, public IPointerClickHandler {
     WW_TYPE(Button)
 public:
+    void visit(Visitor& v) override;
+
     UiEvent<> onClick;
 
     void OnPointerClick(PointerEventData& eventData) override;
-    // A click from code (the back key through a button): the listeners run under the same
-    // conditions as for a real click. True when they ran.
+    // A click from code (the back key through a button): the calls and listeners run under
+    // the same conditions as for a real click. True when they ran.
     bool invokeClick();
 };
 

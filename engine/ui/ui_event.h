@@ -1,9 +1,22 @@
 #pragma once
-// A list of listeners that code adds at run time (button clicks, scroll changes).
+// A UI event (a button click, a scroll change, the back key): the calls content wired to it
+// and the listeners that code adds at run time.
+//
+// In content the event is its list of calls (engine/content_call.h), e.g. on a button:
+//   "onClick": [{"target": "Canvas/Panel", "function": "SetActive", "argument": "Bool"},
+//               {"target": "Canvas/Intro", "function": "SetTrigger", "argument": "String",
+//                "stringParameter": "start"}]
+// An event that carries a value (a scroll position) hands it to the calls that ask for it
+// with "argument": "Dynamic".
+//
+// Order: the content's calls run first, in list order, then the code listeners in the order
+// they were added.
 #include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "engine/content_call.h"
 
 namespace engine::ui {
 
@@ -11,6 +24,10 @@ template <class... Args>
 class UiEvent {
 public:
     using Listener = std::function<void(Args...)>;
+
+    // Set by content; copied with the object that holds the event.
+    std::vector<ContentCall> calls;
+    std::vector<ContentCall>& reflected() { return calls; }
 
     // Returns an id for removeListener; an empty function is not added (id 0).
     int addListener(Listener fn) {
@@ -25,13 +42,24 @@ public:
         listeners_.erase(it);
         return true;
     }
+    // Code listeners only: the content's calls stay.
     void removeAllListeners() { listeners_.clear(); }
     std::size_t listenerCount() const { return listeners_.size(); }
+    // Neither content calls nor listeners.
+    bool empty() const { return calls.empty() && listeners_.empty(); }
 
-    // Calls the listeners in the order they were added. Listeners added or removed during
-    // the call take effect from the next one.
-    void invoke(Args... args) const {
+    // Runs the calls, then the listeners. Listeners added or removed during the call take
+    // effect from the next one.
+    void invoke(Args... args) const { invokeFrom(nullptr, args...); }
+    // The same, naming what raises it (for messages). When a call destroys `source`, which
+    // holds the event, nothing more runs.
+    void invokeFrom(Object* source, Args... args) const {
         auto copy = listeners_;
+        if (!calls.empty()) {
+            std::shared_ptr<LifeToken> alive = source ? source->token() : nullptr;
+            content_calls::run(calls, source, CallValue::of(args...));
+            if (alive && !alive->object) return;
+        }
         for (auto& e : copy) e.fn(args...);
     }
 

@@ -50,10 +50,10 @@ TEST_F(BackButtonTest, PanelsCloseInReverseOrderThenTheApplicationQuits) {
     auto* dialog = panel("Dialog");
     bool dialogClosed = false;
     auto* dialogReg = GameObject::create("DialogBack")->addComponent<BackButtonRegister>();
-    dialogReg->backCallback = [&] {
+    dialogReg->backCallback.addListener([&] {
         dialogClosed = true;
         dialog->setActive(false);
-    };
+    });
     pressEscapeAt({0.1, 0.2, 0.3});
     seconds(0.15);
     EXPECT_TRUE(dialogClosed);
@@ -135,8 +135,8 @@ TEST_F(BackButtonTest, ClickAutoResolveOnlyResolvesTheTop) {
     auto* a = GameObject::create("A")->addComponent<BackButtonRegister>();
     auto* b = GameObject::create("B")->addComponent<BackButtonRegister>();
     int resolvedA = 0, resolvedB = 0;
-    a->backCallback = [&] { ++resolvedA; };
-    b->backCallback = [&] { ++resolvedB; };
+    a->backCallback.addListener([&] { ++resolvedA; });
+    b->backCallback.addListener([&] { ++resolvedB; });
     Exit* exit = Exit::Existing();
     exit->ClickAutoResolve(a);
     EXPECT_EQ(resolvedA, 0);

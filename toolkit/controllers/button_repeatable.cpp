@@ -11,8 +11,12 @@ using engine::ui::PointerEventData;
 
 void ButtonRepeatable::visit(engine::Visitor& v) {
     Button::visit(v);
+    WW_FIELD(v, onPointerDown);
+    WW_FIELD(v, onPointerUp);
+    WW_FIELD(v, onPointerExit);
     WW_FIELD(v, hoverIsPress);
     WW_FIELD(v, unhoverIsRelease);
+    WW_FIELD(v, onBeginDrag);
     WW_FIELD(v, delay);
 }
 
@@ -41,8 +45,8 @@ engine::Routine ButtonRepeatable::HoldTimer(float seconds) {
     co_await engine::WaitWhile{[start, seconds] { return engine::Time::time - start < seconds; }};
     if (buttonDrag || ContainerDragged() || !pressed) co_return;
     timerDone = true;
-    onPointerDown.invoke();
-    onBeginDrag.invoke();
+    onPointerDown.invokeFrom(this);
+    onBeginDrag.invokeFrom(this);
     buttonDrag = false;
     dragContainer = false;
 }
@@ -57,14 +61,14 @@ void ButtonRepeatable::OnPointerDown(PointerEventData& e) {
         if (lastTimer.valid()) stopCoroutine(lastTimer);
         lastTimer = startCoroutine(HoldTimer(delay));
     } else {
-        onPointerDown.invoke();
+        onPointerDown.invokeFrom(this);
     }
 }
 
 void ButtonRepeatable::OnPointerUp(PointerEventData& e) {
     if (!isInteractable()) return;
     Button::OnPointerUp(e);
-    onPointerUp.invoke();
+    onPointerUp.invokeFrom(this);
     pressed = false;
 }
 
@@ -77,7 +81,7 @@ void ButtonRepeatable::OnPointerEnter(PointerEventData& e) {
 void ButtonRepeatable::OnPointerExit(PointerEventData& e) {
     if (!isInteractable() || ContainerDragged()) return;
     Button::OnPointerExit(e);
-    onPointerExit.invoke();
+    onPointerExit.invokeFrom(this);
     if (unhoverIsRelease) OnPointerUp(e);
 }
 
@@ -96,7 +100,7 @@ void ButtonRepeatable::OnBeginDrag(PointerEventData& e) {
     if (isMoveDrag && isMoveDrag(e)) {
         buttonDrag = true;
         PointerID = e.pointerId;
-        onBeginDrag.invoke();
+        onBeginDrag.invokeFrom(this);
         return;
     }
     dragContainer = true;

@@ -21,7 +21,9 @@ class ButtonRepeatable : public engine::ui::Button,
 public:
     using PointerEventData = engine::ui::PointerEventData;
 
-    // Listeners are added by code: the engine has no event type that content can fill.
+    // Content wires calls to these as to a button's onClick ("onPointerDown": [...]); they run
+    // before the code listeners. A press held for `delay` raises onPointerDown then
+    // onBeginDrag.
     engine::ui::UiEvent<> onPointerDown;
     engine::ui::UiEvent<> onPointerUp;
     engine::ui::UiEvent<> onPointerExit;

@@ -141,7 +141,10 @@ TEST_F(AnimLoop, EventAtTheStartFiresWhenTheStateIsEntered) {
     auto clip = std::make_unique<AnimationClip>();
     clip->setName("Starter");
     clip->length = 1;
-    clip->events.push_back({0, "Knock", "", 0, 1});
+    engine::AnimationClipEvent knock;
+    knock.function = "Knock";
+    knock.intParameter = 1;
+    clip->events.push_back(knock);
     auto* player = door->addComponent<Animation>();
     player->clip = static_cast<AnimationClip*>(resources::add(std::move(clip)));
     player->Play();
