@@ -6,7 +6,7 @@
 #include "engine/content_call.h"
 #include "engine/ui/scroll_rect.h"
 #include "toolkit/controllers/button_repeatable.h"
-#include "ui_pointer_fixture.h"
+#include "support/ui_pointer_fixture.h"
 
 namespace uitest {
 namespace {

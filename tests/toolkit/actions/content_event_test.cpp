@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "controllers_fixture.h"
+#include "support/controllers_fixture.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
 #include "engine/asset.h"
