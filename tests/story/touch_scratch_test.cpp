@@ -476,7 +476,7 @@ TEST_F(MakeTextureTest, BuildsTheCircleAndOvalHolesOffTheMainThread) {
         waited = true;
     };
     routines::start(wait(), m);
-    ASSERT_TRUE(until([&] { return waited; }, 10));
+    ASSERT_TRUE(untilWall([&] { return waited; }));
     EXPECT_TRUE(m->init);
     EXPECT_FALSE(m->loading);
     EXPECT_EQ(go->scene(), scenes::dontDestroyScene());

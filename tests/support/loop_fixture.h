@@ -2,9 +2,11 @@
 // Runs the real frame loop headless on a content pack of the test fixtures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -69,6 +71,18 @@ protected:
         while (!done()) {
             if (engine::Time::unscaledTime > end) return false;
             engine::app::step();
+        }
+        return true;
+    }
+
+    // Steps until `done` holds, for work on another thread: the bound is wall-clock time,
+    // since headless frames take microseconds and say nothing of how far the thread got.
+    bool untilWall(const std::function<bool()>& done, double wallSeconds = 10) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            engine::app::step();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return true;
     }
