@@ -91,6 +91,7 @@ std::string save(const std::uint8_t* data, std::size_t size) {
     files::setDataFolder(dataDir);
     const fs::path saveDir = dataDir / "save";
     fs::remove_all(saveDir);
+    fs::remove_all(dataDir / "save-unreadable");  // the loader moves files it cannot read here
     fs::create_directories(saveDir);
     const std::string name = "17";
     if (size > 0) {
