@@ -3,6 +3,10 @@
 // headless frame.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "engine/gameobject.h"
+
 #include "engine/physics/physics2d.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -28,6 +32,22 @@ protected:
         engine::Time::reset();
         DefaultPhysicsLayers();
         engine::physics2d::setAutoSyncTransforms(true);
+    }
+
+    static engine::GameObject* object(const char* name, engine::Vec3 pos = {}, engine::Vec3 euler = {},
+                                      engine::Vec3 scale = engine::Vec3::one(), engine::GameObject* parent = nullptr) {
+        engine::GameObject* go = parent ? engine::GameObject::create(name, parent) : engine::GameObject::create(name);
+        go->transform()->localPosition = pos;
+        go->transform()->localRotation = engine::Quat::euler(euler);
+        go->transform()->localScale = scale;
+        return go;
+    }
+    // The colliders of a list of hits, in order.
+    template <class Hit>
+    static auto colliders(const std::vector<Hit>& hits) {
+        std::vector<decltype(Hit{}.collider)> out;
+        for (auto& h : hits) out.push_back(h.collider);
+        return out;
     }
 };
 

@@ -30,19 +30,6 @@ class Physics3DRays : public ww::test::PhysicsFixture {
 protected:
     const char* sceneName() const override { return "Physics3D"; }
 
-    static GameObject* object(const char* name, Vec3 pos, Vec3 euler = {}, Vec3 scale = Vec3::one(),
-                              GameObject* parent = nullptr) {
-        GameObject* go = parent ? GameObject::create(name, parent) : GameObject::create(name);
-        go->transform()->localPosition = pos;
-        go->transform()->localRotation = Quat::euler(euler);
-        go->transform()->localScale = scale;
-        return go;
-    }
-    static std::vector<Collider*> colliders(const std::vector<physics3d::RaycastHit>& hits) {
-        std::vector<Collider*> out;
-        for (auto& h : hits) out.push_back(h.collider);
-        return out;
-    }
     static void expectNear(Vec3 got, Vec3 want) {
         EXPECT_NEAR(got.x, want.x, 1e-4);
         EXPECT_NEAR(got.y, want.y, 1e-4);

@@ -41,11 +41,6 @@ protected:
         b->isTrigger = trigger;
         return b;
     }
-    static std::vector<Collider2D*> colliders(const std::vector<physics2d::RaycastHit>& hits) {
-        std::vector<Collider2D*> out;
-        for (auto& h : hits) out.push_back(h.collider);
-        return out;
-    }
 };
 
 // ------------------------------------------------------------------ rays through the planes

@@ -32,14 +32,6 @@ namespace physics2d = engine::physics2d;
 class Physics2DShapes : public ww::test::PhysicsFixture {
 protected:
 
-    static GameObject* object(const char* name, Vec3 pos = {}, Vec3 euler = {}, Vec3 scale = Vec3::one(),
-                              GameObject* parent = nullptr) {
-        GameObject* go = parent ? GameObject::create(name, parent) : GameObject::create(name);
-        go->transform()->localPosition = pos;
-        go->transform()->localRotation = Quat::euler(euler);
-        go->transform()->localScale = scale;
-        return go;
-    }
 };
 
 struct Placement {
