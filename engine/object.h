@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -96,8 +97,15 @@ public:                                                       \
 #define WW_TYPE_CONCAT2(a, b) a##b
 #define WW_TYPE_CONCAT(a, b) WW_TYPE_CONCAT2(a, b)
 
+// The base named at registration becomes the type's base for content and `derivesFrom`:
+// a wrong one would make lookups by base lie, so it must really be a base.
+#define WW_CHECK_BASE(Class, Base)                                                      \
+    static_assert(std::is_same_v<Base, ::engine::detail::NoBase> || std::is_base_of_v<Base, Class>, \
+                  "WW_REGISTER: " #Base " is not a base class of " #Class);
+
 // Registers a concrete type: full name text and base class.
 #define WW_REGISTER(Class, FullName, Base)                                              \
+    WW_CHECK_BASE(Class, Base)                                                          \
     const ::engine::TypeInfo& Class::staticType() {                                     \
         static ::engine::TypeInfo info = ::engine::detail::makeType<Class, Base>(FullName, true); \
         return info;                                                                    \
@@ -107,6 +115,7 @@ public:                                                       \
 
 // Registers an abstract type (no factory).
 #define WW_REGISTER_ABSTRACT(Class, FullName, Base)                                     \
+    WW_CHECK_BASE(Class, Base)                                                          \
     const ::engine::TypeInfo& Class::staticType() {                                     \
         static ::engine::TypeInfo info = ::engine::detail::makeType<Class, Base>(FullName, false); \
         return info;                                                                    \
