@@ -3,7 +3,7 @@
 // fields. Bad content is logged with the file and JSON path and skipped, never fatal.
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "engine/math.h"

@@ -1,5 +1,7 @@
 #include "engine/settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/files.h"
 #include "engine/log.h"
 
