@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test bench fuzz sanitize clean
 
 deps:
 	bash scripts/install-deps
@@ -23,6 +23,9 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize: deps
+	bash scripts/sanitize $(BUILD)-asan $(JOBS)
 
 bench: build
 	$(BUILD)/wispwood_bench

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/asset.h"
 #include "engine/files.h"
 #include "engine/gameobject.h"

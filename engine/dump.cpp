@@ -1,5 +1,7 @@
 #include "engine/dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/audio.h"
 #include "engine/content.h"
 #include "engine/gameobject.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The state dump: loaded scenes, every object tree with its components' declared fields,
 // and the log.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 class GameObject;

@@ -56,21 +56,7 @@ void eachComponent(F fn) {
 }
 }  // namespace
 
-namespace {
-// The engine is a static library: name every component and asset type so that content can
-// use them even when no code of the program refers to them.
-void linkEngineTypes() {
-    physics::linkTypes();
-    ui::linkTypes();
-    (void)Animator::staticType();
-    (void)Animation::staticType();
-    (void)AudioSource::staticType();
-    (void)AudioClip::staticType();
-}
-}  // namespace
-
 bool init(const EngineOptions& options) {
-    linkEngineTypes();
     st().options = options;
     st().quit = false;
     st().accumulator = 0;

@@ -10,6 +10,17 @@ bool TypeInfo::derivesFrom(const TypeInfo& other) const {
     return false;
 }
 
+namespace detail {
+TypeInfo typeNamed(const char* fullName, const TypeInfo* base) {
+    TypeInfo t;
+    t.fullName = fullName;
+    auto dot = t.fullName.find_last_of('.');
+    t.name = dot == std::string::npos ? t.fullName : t.fullName.substr(dot + 1);
+    t.base = base;
+    return t;
+}
+}  // namespace detail
+
 namespace types {
 namespace {
 std::map<std::string, TypeInfo*>& byFull() {

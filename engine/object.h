@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -96,8 +97,15 @@ public:                                                       \
 #define WW_TYPE_CONCAT2(a, b) a##b
 #define WW_TYPE_CONCAT(a, b) WW_TYPE_CONCAT2(a, b)
 
+// The base named at registration becomes the type's base for content and `derivesFrom`:
+// a wrong one would make lookups by base lie, so it must really be a base.
+#define WW_CHECK_BASE(Macro, Class, Base)                                               \
+    static_assert(std::is_same_v<Base, ::engine::detail::NoBase> || std::is_base_of_v<Base, Class>, \
+                  #Macro ": " #Base " is not a base class of " #Class);
+
 // Registers a concrete type: full name text and base class.
 #define WW_REGISTER(Class, FullName, Base)                                              \
+    WW_CHECK_BASE(WW_REGISTER, Class, Base)                                             \
     const ::engine::TypeInfo& Class::staticType() {                                     \
         static ::engine::TypeInfo info = ::engine::detail::makeType<Class, Base>(FullName, true); \
         return info;                                                                    \
@@ -107,6 +115,7 @@ public:                                                       \
 
 // Registers an abstract type (no factory).
 #define WW_REGISTER_ABSTRACT(Class, FullName, Base)                                     \
+    WW_CHECK_BASE(WW_REGISTER_ABSTRACT, Class, Base)                                    \
     const ::engine::TypeInfo& Class::staticType() {                                     \
         static ::engine::TypeInfo info = ::engine::detail::makeType<Class, Base>(FullName, false); \
         return info;                                                                    \
@@ -126,14 +135,11 @@ const TypeInfo* baseTypeOf() {
     if constexpr (std::is_same_v<B, NoBase>) return nullptr;
     else return &B::staticType();
 }
+// The names and base of a type; the part of makeType that needs no template.
+TypeInfo typeNamed(const char* fullName, const TypeInfo* base);
 template <class T, class B>
 TypeInfo makeType(const char* fullName, bool concrete) {
-    TypeInfo t;
-    t.fullName = fullName;
-    std::string f = fullName;
-    auto dot = f.find_last_of('.');
-    t.name = dot == std::string::npos ? f : f.substr(dot + 1);
-    t.base = baseTypeOf<B>();
+    TypeInfo t = typeNamed(fullName, baseTypeOf<B>());
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         if (concrete) t.create = [] { return std::unique_ptr<Object>(new T()); };
     }

@@ -1,5 +1,7 @@
 #include "engine/settings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/files.h"
 #include "engine/json_file.h"
 #include "engine/log.h"

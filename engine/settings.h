@@ -1,7 +1,7 @@
 #pragma once
 // Application settings from the content pack's settings.json.
 #include <filesystem>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace engine::settings {

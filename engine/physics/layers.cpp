@@ -198,15 +198,4 @@ Ray3 screenPointToRay(const Camera* camera, Vec3 screen) {
 
 Ray3 screenPointToRay(Vec3 screen) { return screenPointToRay(Camera::main(), screen); }
 
-void linkTypes() {
-    (void)Collider2D::staticType();
-    (void)BoxCollider2D::staticType();
-    (void)CircleCollider2D::staticType();
-    (void)PolygonCollider2D::staticType();
-    (void)Rigidbody2D::staticType();
-    (void)Collider::staticType();
-    (void)BoxCollider::staticType();
-    (void)SphereCollider::staticType();
-}
-
 }  // namespace engine::physics

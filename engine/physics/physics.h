@@ -59,10 +59,6 @@ void resetLayers();
 Ray3 screenPointToRay(const Camera* camera, Vec3 screen);
 Ray3 screenPointToRay(Vec3 screen);  // the main camera
 
-// Names every physics component type so that scene files can use them (the engine is a
-// static library).
-void linkTypes();
-
 namespace detail {
 // Changes whenever an object's layer changes, so colliders can keep theirs cached.
 std::uint32_t layerGeneration();

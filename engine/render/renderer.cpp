@@ -53,24 +53,6 @@ SDL_Renderer* target() {
     return s.open ? platform::current().renderer() : nullptr;
 }
 
-// The engine is a static library: naming the types here links their registrations in, so
-// scene files can use them.
-void linkTypes() {
-    (void)Camera::staticType();
-    (void)SpriteRenderer::staticType();
-    (void)ParticleSystem::staticType();
-    (void)LineRenderer::staticType();
-    (void)Sprite::staticType();
-    (void)Texture::staticType();
-    (void)Material::staticType();
-    (void)ui::Canvas::staticType();
-    (void)ui::CanvasScaler::staticType();
-    (void)ui::CanvasGroup::staticType();
-    (void)ui::Image::staticType();
-    (void)ui::Text::staticType();
-    (void)ui::EventSystem::staticType();
-}
-
 struct SpriteItem {
     SpriteRenderer* r;
     int layer;
@@ -177,7 +159,6 @@ void release() {
 bool init(const EngineOptions& o) {
     auto& s = st();
     if (target()) shutdown();
-    linkTypes();
     s.options = o;
     int w = std::max(1, o.width), h = std::max(1, o.height);
     if (!platform::current().openTarget(w, h, o.title)) {

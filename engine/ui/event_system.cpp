@@ -26,25 +26,7 @@ WW_REGISTER(EventSystem, "Engine.UI.EventSystem", Component)
 WW_REGISTER_ABSTRACT(BaseRaycaster, "Engine.UI.BaseRaycaster", Component)
 WW_REGISTER(GraphicRaycaster, "Engine.UI.GraphicRaycaster", BaseRaycaster)
 
-void linkTypes() {
-    (void)EventSystem::staticType();
-    (void)GraphicRaycaster::staticType();
-    (void)Selectable::staticType();
-    (void)Button::staticType();
-    (void)ScrollRect::staticType();
-    (void)LayoutElement::staticType();
-    (void)HorizontalLayoutGroup::staticType();
-    (void)VerticalLayoutGroup::staticType();
-    (void)GridLayoutGroup::staticType();
-    (void)ContentSizeFitter::staticType();
-    (void)RawImage::staticType();
-    (void)Physics2DRaycaster::staticType();
-    (void)EventTrigger::staticType();
-}
-
 namespace {
-const bool typesLinked = (linkTypes(), true);
-
 // Enabled event systems, the latest enabled last.
 std::vector<Ref<EventSystem>>& enabledList() {
     static std::vector<Ref<EventSystem>> v;

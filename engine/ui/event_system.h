@@ -58,10 +58,6 @@ public:
     static const PointerEventData* pointerData(int pointerId);
 };
 
-// Every component type of the UI toolkit, so that scene files can name them (the engine is
-// a static library).
-void linkTypes();
-
 namespace detail {
 // One frame's dispatch, as the Input hook runs it (tests may call it after input::update).
 void processPointers();

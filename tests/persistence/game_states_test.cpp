@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <pugixml.hpp>
+#include <nlohmann/json.hpp>
 
 #include "engine/asset.h"
 #include "engine/files.h"

@@ -13,6 +13,7 @@
 
 #include <openssl/evp.h>
 #include <pugixml.hpp>
+#include <nlohmann/json.hpp>
 
 #include "engine/files.h"
 #include "engine/log.h"

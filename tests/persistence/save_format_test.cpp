@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "persistence/save.h"
 #include "persistence/save_fixture.h"

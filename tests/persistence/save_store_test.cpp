@@ -2,6 +2,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <nlohmann/json.hpp>
 
 #include "persistence/save.h"
 #include "persistence/save_fixture.h"

@@ -21,7 +21,10 @@ using engine::render::Pixel;
 using engine::ui::PointerEventData;
 
 // "Object kind id" lines in the order the events arrived.
-std::vector<std::string>& heard();
+inline std::vector<std::string>& heard() {
+    static std::vector<std::string> v;
+    return v;
+}
 
 class PointerRecorder : public engine::Component,
                         public engine::ui::IPointerDownHandler,

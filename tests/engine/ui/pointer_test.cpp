@@ -10,14 +10,6 @@
 #include "engine/ui/scroll_rect.h"
 #include "support/ui_pointer_fixture.h"
 
-namespace uitest {
-
-std::vector<std::string>& heard() {
-    static std::vector<std::string> v;
-    return v;
-}
-
-}  // namespace uitest
 
 WW_REGISTER(uitest::PointerRecorder, "Tests.UI.PointerRecorder", engine::Component)
 WW_REGISTER(uitest::DragRecorder, "Tests.UI.DragRecorder", engine::Component)

@@ -1,6 +1,7 @@
 // Text: it rasterises with the font, sits where its alignment says, takes its colour and
 // group alpha, wraps, and reuses rendered text between frames.
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"

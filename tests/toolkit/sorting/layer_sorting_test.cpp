@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
 #include "engine/gameobject.h"

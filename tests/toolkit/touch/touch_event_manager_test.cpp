@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <nlohmann/json.hpp>
 
 #include "engine/input/input.h"
 #include "engine/physics/collider2d.h"
