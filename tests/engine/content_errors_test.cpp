@@ -8,6 +8,8 @@
 #include <fstream>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/dump.h"
 #include "engine/input/input.h"
 #include "engine/world.h"

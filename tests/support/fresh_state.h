@@ -1,5 +1,7 @@
 #pragma once
 // Process-wide state that one test leaves behind for the next, put back to a clean start.
+#include <nlohmann/json.hpp>
+
 #include "engine/log.h"
 #include "engine/physics/physics.h"
 #include "engine/settings.h"

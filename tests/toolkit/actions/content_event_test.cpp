@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/controllers_fixture.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/animator_controller.h"
