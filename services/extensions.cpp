@@ -26,7 +26,12 @@ std::string Extensions_Transform::HierarchyPath(const engine::GameObject* object
 
 engine::Component* Extensions_Component::GetCopyOf(engine::Component* obj, engine::Component* other) {
     if (!obj || !other) return obj;
-    if (typeid(*obj) != typeid(*other)) throw std::invalid_argument("Type not compatible Exception");
+    // Logged and refused rather than thrown: an exception here would end the program.
+    if (typeid(*obj) != typeid(*other)) {
+        engine::log::error("Type not compatible Exception: " + std::string(obj->type().name) + " and " +
+                           std::string(other->type().name));
+        return nullptr;
+    }
     const std::string typeName = obj->type().name;
     engine::copyFields(*obj, *other, [&typeName](const char* field) {
         engine::log::error("Can't resolve property : " + std::string(field) + " of " + typeName);

@@ -144,8 +144,8 @@ std::vector<T*> GetComponentsHierarchy(engine::GameObject* from) {
 
 // Field copies between two components of one type: every declared field of `other` into `obj`.
 struct Extensions_Component {
-    // Throws std::invalid_argument("Type not compatible Exception") when the run-time types
-    // differ; a field that cannot be copied logs "Can't resolve property : " and goes on.
+    // Logs "Type not compatible Exception" and returns null when the run-time types differ;
+    // a field that cannot be copied logs "Can't resolve property : " and goes on.
     static engine::Component* GetCopyOf(engine::Component* obj, engine::Component* other);
     template <class T>
     static T* GetCopyOf(T* obj, T* other) {

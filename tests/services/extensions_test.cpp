@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,12 +234,9 @@ TEST_F(TreeTest, CopiesOfAComponentCarryEveryField) {
     EXPECT_EQ(Extensions_GameObject::AddComponent<Tuned>(d, nullptr), nullptr);
 
     engine::Component* other = c->addComponent<Marker>();
-    try {
-        Extensions_Component::GetCopyOf(static_cast<engine::Component*>(into), other);
-        ADD_FAILURE() << "copied between two types";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Type not compatible Exception");
-    }
+    engine::log::clear();
+    EXPECT_EQ(Extensions_Component::GetCopyOf(static_cast<engine::Component*>(into), other), nullptr);
+    EXPECT_TRUE(engine::log::contains("Type not compatible Exception", engine::LogLevel::Error));
     EXPECT_EQ(into->level, 3);
 }
 
