@@ -147,6 +147,36 @@ public:
             bad(path, "expected an enumeration name, got " + json_file::excerpt(*j));
         }
     }
+    void flagsValue(const char* n, std::uint64_t& v, const EnumNames& names) override {
+        std::string path;
+        const json* j = take(n, path);
+        if (!j) return;
+        auto bitOf = [&](const json& e, const std::string& where, std::uint64_t& out) {
+            if (!e.is_string()) {
+                bad(where, "expected a flag name, got " + json_file::excerpt(e));
+                return;
+            }
+            for (auto& [name, bit] : names)
+                if (name == e.get<std::string>() && bit >= 0 && bit < 64) { out |= std::uint64_t(1) << bit; return; }
+            bad(where, "unknown flag '" + e.get<std::string>() + "'");
+        };
+        if (j->is_number_unsigned()) {
+            v = j->get<std::uint64_t>();
+        } else if (j->is_number_integer() && j->get<std::int64_t>() >= 0) {
+            v = std::uint64_t(j->get<std::int64_t>());
+        } else if (j->is_string()) {
+            std::uint64_t b = 0;
+            bitOf(*j, path, b);
+            v = b;
+        } else if (j->is_array()) {
+            // A bad name is reported and left out; the others still count.
+            std::uint64_t b = 0;
+            for (std::size_t i = 0; i < j->size(); ++i) bitOf((*j)[i], path + "/" + std::to_string(i), b);
+            v = b;
+        } else {
+            bad(path, "expected a list of flag names or a whole number, got " + json_file::excerpt(*j));
+        }
+    }
     void reference(const char* n, const RefSlot& slot) override {
         std::string path;
         const json* j = take(n, path);
@@ -268,6 +298,18 @@ public:
         for (auto& [name, val] : names)
             if (val == v) { put(n, name); return; }
         put(n, v);
+    }
+    void flagsValue(const char* n, std::uint64_t& v, const EnumNames& names) override {
+        // Names while every set bit has one; else the number, so no bit is lost.
+        json list = json::array();
+        std::uint64_t named = 0;
+        for (auto& [name, bit] : names)
+            if (bit >= 0 && bit < 64 && (v >> bit & 1u)) {
+                list.push_back(name);
+                named |= std::uint64_t(1) << bit;
+            }
+        if (named == v) put(n, std::move(list));
+        else put(n, v);
     }
     void reference(const char* n, const RefSlot& slot) override {
         Object* o = slot.get();
@@ -591,7 +633,11 @@ std::unique_ptr<GameObject> cloneShape(const GameObject* src, std::vector<GameOb
 
 // A copy walks the source's declared fields once, recording them, then the copy's in the
 // same order, playing them back. Both are the same type, so the orders match.
-using TapeValue = std::variant<bool, int, float, double, std::string, Color, Vec2, Vec3, Curve, Object*, std::size_t>;
+// Flag bits are wrapped: std::uint64_t is the same type as the list sizes' std::size_t.
+struct FlagBits {
+    std::uint64_t bits;
+};
+using TapeValue = std::variant<bool, int, float, double, std::string, Color, Vec2, Vec3, Curve, Object*, std::size_t, FlagBits>;
 
 class TapeRecorder final : public Visitor {
 public:
@@ -606,6 +652,7 @@ public:
     void value(const char*, Vec3& v) override { tape_.emplace_back(v); }
     void value(const char*, Curve& v) override { tape_.emplace_back(v); }
     void enumValue(const char*, int& v, const EnumNames&) override { tape_.emplace_back(v); }
+    void flagsValue(const char*, std::uint64_t& v, const EnumNames&) override { tape_.emplace_back(FlagBits{v}); }
     void reference(const char*, const RefSlot& slot) override { tape_.emplace_back(slot.get()); }
     bool beginRecord(const char*) override { return true; }
     void endRecord() override {}
@@ -634,6 +681,11 @@ public:
     void value(const char*, Vec3& v) override { take(v); }
     void value(const char*, Curve& v) override { take(v); }
     void enumValue(const char*, int& v, const EnumNames&) override { take(v); }
+    void flagsValue(const char*, std::uint64_t& v, const EnumNames&) override {
+        FlagBits b{v};
+        take(b);
+        v = b.bits;
+    }
     void reference(const char* name, const RefSlot& slot) override {
         Object* o = nullptr;
         take(o);

@@ -1,6 +1,7 @@
 #pragma once
 // Field reflection: a class names each editor-set field once in visit(), and every
 // visitor (content loader, copier, state dump) walks the same declaration.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,9 @@ public:
     virtual void value(const char* name, Vec3& v) = 0;
     virtual void value(const char* name, Curve& v) = 0;
     virtual void enumValue(const char* name, int& v, const EnumNames& names) = 0;
+    // A set of flags held as bits; `names` pairs each name with its bit number. Content
+    // writes it as a list of names or as the number of its bits.
+    virtual void flagsValue(const char* name, std::uint64_t& bits, const EnumNames& names) = 0;
     virtual void reference(const char* name, const RefSlot& slot) = 0;
     // A nested record; false skips its fields.
     virtual bool beginRecord(const char* name) = 0;
@@ -48,6 +52,19 @@ public:
     virtual std::size_t beginList(const char* name, std::size_t size) = 0;
     virtual void endList() = 0;
 };
+
+// The names of enumeration E with their positions (0, 1, 2, ... in declaration order),
+// for flag sets whose bit n stands for the n-th member whatever its value.
+template <class E>
+const EnumNames& flagNames() {
+    static const EnumNames n = [] {
+        EnumNames r;
+        int bit = 0;
+        for (auto& e : EnumTraits<E>::names()) r.emplace_back(e.first, bit++);
+        return r;
+    }();
+    return n;
+}
 
 namespace detail {
 template <class T> struct IsVector : std::false_type {};
