@@ -703,14 +703,100 @@ public:
 private:
     template <class T>
     void take(T& out) {
-        if (pos_ < tape_.size())
-            if (const T* v = std::get_if<T>(&tape_[pos_])) out = *v;
+        const T* v = pos_ < tape_.size() ? std::get_if<T>(&tape_[pos_]) : nullptr;
+        if (v) out = *v;
+        else mismatched_ = true;
         ++pos_;
     }
     const std::vector<TapeValue>& tape_;
     const std::unordered_map<const Object*, Object*>& remap_;
     std::function<void(const char*)> failed_;
     std::size_t pos_ = 0;
+    bool mismatched_ = false;
+
+public:
+    // The target asked for a value the tape did not have there, or for more than it held.
+    bool mismatched() const { return mismatched_ || pos_ != tape_.size(); }
+};
+
+// Passes to `inner` only what lies inside one top-level field (all of them when `field` is
+// null, which is how fieldNames hears each name), skipping the others' records and lists.
+class OneField final : public Visitor {
+public:
+    OneField(Visitor* inner, const std::string* field, std::vector<std::string>* names = nullptr)
+        : inner_(inner), field_(field), names_(names) {}
+    bool found() const { return found_; }
+
+    void value(const char* n, bool& v) override { at(n, v); }
+    void value(const char* n, int& v) override { at(n, v); }
+    void value(const char* n, float& v) override { at(n, v); }
+    void value(const char* n, double& v) override { at(n, v); }
+    void value(const char* n, std::string& v) override { at(n, v); }
+    void value(const char* n, Color& v) override { at(n, v); }
+    void value(const char* n, Vec2& v) override { at(n, v); }
+    void value(const char* n, Vec3& v) override { at(n, v); }
+    void value(const char* n, Curve& v) override { at(n, v); }
+    void enumValue(const char* n, int& v, const EnumNames& e) override {
+        if (enter(n)) inner_->enumValue(n, v, e);
+        leaveValue();
+    }
+    void flagsValue(const char* n, std::uint64_t& v, const EnumNames& e) override {
+        if (enter(n)) inner_->flagsValue(n, v, e);
+        leaveValue();
+    }
+    void reference(const char* n, const RefSlot& slot) override {
+        if (enter(n)) inner_->reference(n, slot);
+        leaveValue();
+    }
+    // A record that is not walked gets no endRecord.
+    bool beginRecord(const char* n) override {
+        if (!enter(n) || !inner_->beginRecord(n)) {
+            leaveValue();
+            return false;
+        }
+        ++depth_;
+        return true;
+    }
+    void endRecord() override {
+        if (--depth_ == 0) on_ = false;
+        inner_->endRecord();
+    }
+    std::size_t beginList(const char* n, std::size_t size) override {
+        const bool walk = enter(n);
+        ++depth_;
+        // A list outside the field keeps its size; its items pass by unseen.
+        return walk ? inner_->beginList(n, size) : size;
+    }
+    void endList() override {
+        --depth_;
+        if (on_) inner_->endList();
+        if (depth_ == 0) on_ = false;
+    }
+
+private:
+    template <class T>
+    void at(const char* n, T& v) {
+        if (enter(n)) inner_->value(n, v);
+        leaveValue();
+    }
+    // True when what begins here lies inside the wanted field.
+    bool enter(const char* n) {
+        if (depth_ > 0) return on_;
+        const std::string name = n ? n : "";
+        if (names_) names_->push_back(name);
+        on_ = inner_ && field_ && name == *field_;
+        found_ |= on_;
+        return on_;
+    }
+    void leaveValue() {
+        if (depth_ == 0) on_ = false;
+    }
+    Visitor* inner_;
+    const std::string* field_;
+    std::vector<std::string>* names_;
+    int depth_ = 0;
+    bool on_ = false;
+    bool found_ = false;
 };
 }  // namespace
 
@@ -721,6 +807,28 @@ void copyFields(Object& target, Object& source, const std::function<void(const c
     const std::unordered_map<const Object*, Object*> noRemap;
     TapePlayer play(tape, noRemap, failed);
     target.visit(play);
+}
+
+bool copyField(const std::function<void(Visitor&)>& walkSource, const std::function<void(Visitor&)>& walkTarget,
+               const std::string& field) {
+    std::vector<TapeValue> tape;
+    TapeRecorder rec(tape);
+    OneField fromSource(&rec, &field);
+    walkSource(fromSource);
+    if (!fromSource.found()) return false;
+    const std::unordered_map<const Object*, Object*> noRemap;
+    bool refused = false;
+    TapePlayer play(tape, noRemap, [&refused](const char*) { refused = true; });
+    OneField intoTarget(&play, &field);
+    walkTarget(intoTarget);
+    return intoTarget.found() && !refused && !play.mismatched();
+}
+
+std::vector<std::string> fieldNames(const std::function<void(Visitor&)>& walk) {
+    std::vector<std::string> names;
+    OneField listing(nullptr, nullptr, &names);
+    walk(listing);
+    return names;
 }
 
 GameObject* instantiate(const GameObject* original, GameObject* parent) {

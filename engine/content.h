@@ -6,6 +6,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -14,6 +15,7 @@ namespace engine {
 class GameObject;
 class Object;
 class Scene;
+class Visitor;
 
 namespace content {
 
@@ -41,5 +43,13 @@ GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation
 // Copies the declared fields of `source` into `target`, which must be of the same type
 // (references are copied as they are). `failed` hears each field whose value was refused.
 void copyFields(Object& target, Object& source, const std::function<void(const char* field)>& failed = {});
+
+// The same for one top-level field of any two things that declare fields (`walkSource` and
+// `walkTarget` call their visit()): false when the source has no such field or its shape
+// does not fit the target's (a record of another type may lack fields or type them otherwise).
+bool copyField(const std::function<void(Visitor&)>& walkSource, const std::function<void(Visitor&)>& walkTarget,
+               const std::string& field);
+// The names of the top-level fields `walk` declares, in declaration order.
+std::vector<std::string> fieldNames(const std::function<void(Visitor&)>& walk);
 
 }  // namespace engine
