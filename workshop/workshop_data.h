@@ -17,6 +17,7 @@
 namespace Moonfern::Wispwood::Workshop {
 
 class Workshop_Data;
+class Workshop_GameManager;
 
 // Shown to content authors; the menu lists only playable types.
 struct Workshop_Data_Attribute {
@@ -81,8 +82,12 @@ bool CopyRecordField(Workshop_Data& target, Workshop_Data& source, const std::st
 namespace detail {
 template <class M>
 const engine::TypeInfo* managerTypeOf() {
-    if constexpr (std::is_void_v<M>) return nullptr;
-    else return &M::staticType();
+    if constexpr (std::is_void_v<M>) {
+        return nullptr;
+    } else {
+        static_assert(std::is_base_of_v<Workshop_GameManager, M>, "a record's manager must derive from Workshop_GameManager");
+        return &M::staticType();
+    }
 }
 }  // namespace detail
 
