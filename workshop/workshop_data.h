@@ -32,6 +32,9 @@ struct WorkshopRecordType {
     std::function<std::shared_ptr<Workshop_Data>()> create;
     const engine::TypeInfo* gameManager = nullptr;     // a component type; none for the base record
     bool derivesFrom(const WorkshopRecordType& other) const;
+    // The record type in the engine's type list (full name "Moonfern.Wispwood.Workshop." and
+    // the class name, no factory there), so type references in content can name it.
+    const engine::TypeInfo& Type() const;
     // Top-level field names, in declaration order, inherited ones first.
     std::vector<std::string> Fields() const;
 };
@@ -39,6 +42,8 @@ struct WorkshopRecordType {
 namespace WorkshopRecords {
 void Add(const WorkshopRecordType* type);
 const WorkshopRecordType* Find(const std::string& name);
+// The record type an engine type stands for, or null.
+const WorkshopRecordType* FromType(const engine::TypeInfo* type);
 std::vector<const WorkshopRecordType*> All();
 }  // namespace WorkshopRecords
 
