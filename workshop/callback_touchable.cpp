@@ -1,6 +1,7 @@
 #include "workshop/callback_touchable.h"
 
 #include "engine/reflect.h"
+#include "workshop/workshop_game_manager.h"
 
 namespace Moonfern::Wispwood::Workshop {
 
@@ -15,6 +16,11 @@ void CallbackTouchable::visit(engine::Visitor& v) {
     _enabled = Enabled;
 }
 
-void CallbackTouchable::OnPress(Moonfern::Tools::PointerData&) { callback.Invoke(); }
+bool CallbackTouchable::Enabled() const { return _enabled && Workshop_GameManager::InputAllowed(this); }
+
+void CallbackTouchable::OnPress(Moonfern::Tools::PointerData&) {
+    if (!Workshop_GameManager::InputAllowed(this)) return;
+    callback.Invoke();
+}
 
 }  // namespace Moonfern::Wispwood::Workshop

@@ -14,9 +14,10 @@ public:
 
     int IdInterraction() const override { return _idInterraction; }
     void SetIdInterraction(int id) { _idInterraction = id; }
-    bool Enabled() const override { return _enabled; }
+    // Disabled too while the workshop manager above it locks input.
+    bool Enabled() const override;
     void SetEnabled(bool enabled) override { _enabled = enabled; }
-    // Only calls back: the touch manager has checked Enabled, and the pointer id is not kept.
+    // Only calls back (unless input is locked); the pointer id is not kept.
     void OnPress(Moonfern::Tools::PointerData& pointer) override;
 
     Moonfern::Tools::Event<> callback;

@@ -1,6 +1,7 @@
 #include "workshop/workshop_data.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/content.h"
 
@@ -39,7 +40,25 @@ std::vector<const WorkshopRecordType*>& registry() {
     static std::vector<const WorkshopRecordType*> r;
     return r;
 }
+// Engine types of the record types, made on first ask: a base may register after the types
+// derived from it, static set-up order across files being unknown.
+std::map<const WorkshopRecordType*, std::unique_ptr<engine::TypeInfo>>& engineTypes() {
+    static std::map<const WorkshopRecordType*, std::unique_ptr<engine::TypeInfo>> m;
+    return m;
+}
 }  // namespace
+
+const engine::TypeInfo& WorkshopRecordType::Type() const {
+    auto& m = engineTypes();
+    if (auto it = m.find(this); it != m.end()) return *it->second;
+    const engine::TypeInfo* baseType = base ? &base->Type() : nullptr;
+    auto info = std::make_unique<engine::TypeInfo>(
+        engine::detail::typeNamed(("Moonfern.Wispwood.Workshop." + name).c_str(), baseType));
+    engine::TypeInfo* raw = info.get();
+    m.emplace(this, std::move(info));
+    engine::types::add(raw);
+    return *raw;
+}
 
 bool WorkshopRecordType::derivesFrom(const WorkshopRecordType& other) const {
     for (const WorkshopRecordType* t = this; t; t = t->base)
@@ -57,6 +76,7 @@ namespace WorkshopRecords {
 void Add(const WorkshopRecordType* type) {
     auto& r = registry();
     if (std::find(r.begin(), r.end(), type) == r.end()) r.push_back(type);
+    type->Type();
 }
 const WorkshopRecordType* Find(const std::string& name) {
     for (const WorkshopRecordType* t : registry())
@@ -64,6 +84,12 @@ const WorkshopRecordType* Find(const std::string& name) {
     return nullptr;
 }
 std::vector<const WorkshopRecordType*> All() { return registry(); }
+const WorkshopRecordType* FromType(const engine::TypeInfo* type) {
+    if (!type) return nullptr;
+    for (const WorkshopRecordType* t : registry())
+        if (&t->Type() == type) return t;
+    return nullptr;
+}
 }  // namespace WorkshopRecords
 
 bool CopyRecordField(Workshop_Data& target, Workshop_Data& source, const std::string& field) {

@@ -17,6 +17,7 @@
 namespace Moonfern::Wispwood::Workshop {
 
 class Workshop_Data;
+class Workshop_GameManager;
 
 // Shown to content authors; the menu lists only playable types.
 struct Workshop_Data_Attribute {
@@ -31,6 +32,9 @@ struct WorkshopRecordType {
     std::function<std::shared_ptr<Workshop_Data>()> create;
     const engine::TypeInfo* gameManager = nullptr;     // a component type; none for the base record
     bool derivesFrom(const WorkshopRecordType& other) const;
+    // The record type in the engine's type list (full name "Moonfern.Wispwood.Workshop." and
+    // the class name, no factory there), so type references in content can name it.
+    const engine::TypeInfo& Type() const;
     // Top-level field names, in declaration order, inherited ones first.
     std::vector<std::string> Fields() const;
 };
@@ -38,6 +42,8 @@ struct WorkshopRecordType {
 namespace WorkshopRecords {
 void Add(const WorkshopRecordType* type);
 const WorkshopRecordType* Find(const std::string& name);
+// The record type an engine type stands for, or null.
+const WorkshopRecordType* FromType(const engine::TypeInfo* type);
 std::vector<const WorkshopRecordType*> All();
 }  // namespace WorkshopRecords
 
@@ -81,8 +87,12 @@ bool CopyRecordField(Workshop_Data& target, Workshop_Data& source, const std::st
 namespace detail {
 template <class M>
 const engine::TypeInfo* managerTypeOf() {
-    if constexpr (std::is_void_v<M>) return nullptr;
-    else return &M::staticType();
+    if constexpr (std::is_void_v<M>) {
+        return nullptr;
+    } else {
+        static_assert(std::is_base_of_v<Workshop_GameManager, M>, "a record's manager must derive from Workshop_GameManager");
+        return &M::staticType();
+    }
 }
 }  // namespace detail
 
