@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
+#include <typeinfo>
 
 #include "engine/log.h"
 #include "engine/physics/physics.h"
@@ -22,11 +24,15 @@ struct SortingFields {
     int* order = nullptr;
     std::string* layer = nullptr;
 };
+// The renderers are final classes, so comparing the exact type is enough, and cheaper than
+// a cast search: this runs for every renderer of every moving object each frame.
 template <class R>
 bool take(engine::Component* c, SortingFields& f) {
-    auto* r = dynamic_cast<R*>(c);
-    if (r) f = {&r->sortingOrder, &r->sortingLayerName};
-    return r != nullptr;
+    static_assert(std::is_final_v<R>);
+    if (typeid(*c) != typeid(R)) return false;
+    auto* r = static_cast<R*>(c);
+    f = {&r->sortingOrder, &r->sortingLayerName};
+    return true;
 }
 SortingFields SortingFieldsOf(engine::Component* c) {
     SortingFields f;
