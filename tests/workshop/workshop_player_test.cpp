@@ -18,6 +18,7 @@
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "workshop/playlist.h"
+#include "workshop/playlist_tags.h"
 #include "workshop/workshop_asset.h"
 #include "workshop/workshop_player.h"
 
@@ -255,6 +256,37 @@ TEST_F(WorkshopPlayerTest, TheFirstColourIsShownAtOnceLaterOnesFade) {
     EXPECT_NEAR(cam->backgroundColor.b, 0.5f, 0.05f);
     seconds(0.6);
     EXPECT_EQ(cam->backgroundColor, (engine::Color{0, 0, 1, 1}));
+}
+
+}  // namespace workshopplayertest
+
+namespace workshopplayertest {
+
+// ---------------------------------------------------------------- playlists in content
+
+TEST_F(WorkshopPlayerTest, APlaylistReadsItsEntriesByKindAndLeavesUnknownOnesOut) {
+    auto* orderer = engine::resources::load<PlaylistOrderer>("PlaylistOrderer");
+    ASSERT_TRUE(orderer);
+    ASSERT_EQ(orderer->playlists.size(), 1u);
+    Playlist* forest = orderer->playlists[0].get();
+    ASSERT_TRUE(forest);
+    EXPECT_TRUE(forest->globalTags.IsSet(PlaylistTags::Renard));
+    EXPECT_TRUE(engine::log::contains("item 2 has unknown kind \"Puzzle\"; left out", engine::LogLevel::Error));
+    ASSERT_EQ(forest->items.size(), 3u);
+    auto* story = dynamic_cast<StoryItem*>(forest->items[0].get());
+    ASSERT_TRUE(story);
+    EXPECT_EQ(story->scene, "ForestStory");
+    EXPECT_TRUE(story->tags.IsSet(PlaylistTags::Story));
+
+    std::vector<WorkshopItem> workshops = forest->Workshops();
+    ASSERT_EQ(workshops.size(), 2u);
+    EXPECT_EQ(workshops[1].workshopType, "Relier");
+    EXPECT_TRUE(workshops[1].tags.IsSet(PlaylistTags::Loup));
+    EXPECT_FALSE(workshops[1].tags.IsSet(PlaylistTags::Renard)) << "the playlist's tags are not copied into items";
+
+    // What the menu hands the player.
+    Start(forest->Workshops());
+    EXPECT_EQ(notes, (std::vector<std::string>{"setup PairOne marked", "move in PairOne"}));
 }
 
 }  // namespace workshopplayertest
