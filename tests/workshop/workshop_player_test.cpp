@@ -290,3 +290,27 @@ TEST_F(WorkshopPlayerTest, APlaylistReadsItsEntriesByKindAndLeavesUnknownOnesOut
 }
 
 }  // namespace workshopplayertest
+
+namespace workshopplayertest {
+
+// ---------------------------------------------------------------- opened directly
+
+TEST_F(WorkshopPlayerTest, AutoLaunchPlaysItsOwnWorkshopOnTheFirstFrameAsTheLast) {
+    auto* host = engine::GameObject::create("Direct Player");
+    auto* direct = host->addComponent<Workshop_Player>();
+    direct->toLoad = engine::resources::load<Workshop_Asset>("PlayerAssets/Dots");
+    ASSERT_TRUE(direct->toLoad);
+    frames(1);
+    // Only a playlist marks what it plays.
+    EXPECT_EQ(notes, (std::vector<std::string>{"setup Dots last unmarked", "move in Dots"}));
+    ASSERT_TRUE(direct->isSetup);
+    EXPECT_TRUE(direct->gameManager->isLastWorkshopOfPlaylist);
+}
+
+TEST_F(WorkshopPlayerTest, AutoLaunchWithoutAWorkshopSaysSo) {
+    engine::GameObject::create("Empty Player")->addComponent<Workshop_Player>();
+    frames(1);
+    EXPECT_TRUE(engine::log::contains("Empty Player: autoLaunch is set but toLoad names no workshop", engine::LogLevel::Error));
+}
+
+}  // namespace workshopplayertest
