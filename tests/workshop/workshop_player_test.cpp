@@ -314,3 +314,35 @@ TEST_F(WorkshopPlayerTest, AutoLaunchWithoutAWorkshopSaysSo) {
 }
 
 }  // namespace workshopplayertest
+
+namespace workshopplayertest {
+
+TEST_F(WorkshopPlayerTest, RestartRebuildsTheCurrentWorkshopAsTheLastAndPlaysIt) {
+    Start({Item("Pair One", "Memory"), Item("Dots", "Relier")});
+    WinCurrent();
+    Workshop_GameManager* before = player->gameManager.get();
+    notes.clear();
+    player->Restart();
+    ASSERT_TRUE(player->gameManager);
+    EXPECT_NE(player->gameManager.get(), before);
+    EXPECT_EQ(notes, (std::vector<std::string>{"setup Dots last marked", "move in Dots"}));
+}
+
+// A set-up while a fade runs turns that fade towards the new colour from where it stands.
+TEST_F(WorkshopPlayerTest, ASetUpDuringAFadeRetargetsIt) {
+    Start({Item("Pair One", "Memory"), Item("Pair Two", "Memory"), Item("Dots", "Relier")});
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_TRUE(cam);
+    WinCurrent();  // red towards green over 1 s
+    WinCurrent();  // well within that second
+    const engine::Color at = cam->backgroundColor;
+    ASSERT_GT(at.g, 0.f) << "the first fade had not started";
+    ASSERT_LT(at.g, 1.f) << "the first fade was over";
+    seconds(0.5);
+    EXPECT_NEAR(cam->backgroundColor.b, 0.5f, 0.05f) << "restarted over a full fade time";
+    EXPECT_NEAR(cam->backgroundColor.g, at.g * 0.5f, 0.05f);
+    seconds(0.6);
+    EXPECT_EQ(cam->backgroundColor, (engine::Color{0, 0, 1, 1}));
+}
+
+}  // namespace workshopplayertest
