@@ -24,6 +24,7 @@
 #include "engine/settings.h"
 #include "engine/time.h"
 #include "persistence/save_store.h"
+#include "services/random.h"
 
 namespace wispwood {
 
@@ -63,7 +64,7 @@ std::string usage() {
     return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
            "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
-           "                [--lang CODE] [--help] [--version]\n"
+           "                [--lang CODE] [--seed N] [--help] [--version]\n"
            "\n"
            "  --content DIR        content pack folder (default: content)\n"
            "  --data-dir DIR       persistent data folder (default: $XDG_DATA_HOME/wispwood)\n"
@@ -76,7 +77,9 @@ std::string usage() {
            "  --screenshot FILE    PNG of the last frame\n"
            "  --screenshot-at S=F  PNG of the first frame at or after S seconds (repeatable)\n"
            "  --dump FILE          JSON state dump at exit\n"
-           "  --lang CODE          language code (default: the system's)\n";
+           "  --lang CODE          language code (default: the system's)\n"
+           "  --seed N             seed of the random choices (default: 1 when headless, else\n"
+           "                       the clock), so a run can be repeated\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -133,6 +136,14 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
                 return std::nullopt;
             }
             o.frames = n;
+        } else if (a == "--seed") {
+            if (!value(v)) return std::nullopt;
+            long long n;
+            if (!parseInt(v, n) || n < 0) {
+                error = "--seed takes a whole number, 0 or more, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.seed = static_cast<unsigned long long>(n);
         } else if (a == "--screenshot-at") {
             if (!value(v)) return std::nullopt;
             auto eq = v.find('=');
@@ -174,6 +185,7 @@ int run(const Options& o) {
         return 1;
     }
     if (!o.lang.empty()) engine::settings::set("language", o.lang);
+    if (o.seed || o.headless) Moonfern::Tools::Random::Shared().Seed(o.seed.value_or(1));
     if (!unwritable.empty()) {
         engine::log::warning("Progress will not be kept: " + unwritable);
         persistence::SaveStore::KeepInMemoryOnly();

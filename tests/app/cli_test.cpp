@@ -20,7 +20,7 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     std::string err;
     auto o = wispwood::parseArguments({"--content", "c", "--data-dir", "d", "--scene", "S", "--headless", "--fixed-dt", "0.02",
                                        "--frames", "10", "--input", "i.json", "--screenshot", "a.png", "--screenshot-at",
-                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr"},
+                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42"},
                                       err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content, "c");
@@ -33,6 +33,7 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     EXPECT_DOUBLE_EQ(o->screenshotsAt[0].first, 1.5);
     EXPECT_EQ(o->screenshotsAt[1].second, "c.png");
     EXPECT_EQ(o->lang, "fr");
+    EXPECT_EQ(o->seed.value_or(0), 42u);
 }
 
 TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
@@ -59,6 +60,8 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
         {{"--fixed-dt", "-1e999"}, "finite"},
         {{"--frames", "-3"}, "--frames"},
         {{"--frames", "1e999"}, "--frames"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "many"}, "--seed"},
         {{"--screenshot-at", "nan=a.png"}, "finite"},
         {{"--screenshot-at", "1e999=a.png"}, "finite"},
         {{"--screenshot-at", "-1=a.png"}, "SECONDS=FILE"},
