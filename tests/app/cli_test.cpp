@@ -128,18 +128,23 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string content() const { return std::string(WISPWOOD_SOURCE_DIR) + "/content"; }
-    // A copy of the demo pack whose start-up opens the lantern story instead of the garden.
-    std::string lanternContent() const {
-        fs::path copy = dir / "lantern-pack";
+    // A copy of the demo pack whose start-up opens `scene` instead of the menu, so a story's
+    // own script can play it from its first frame.
+    std::string packOpening(const std::string& scene) const {
+        fs::path copy = dir / (scene + "-pack");
+        if (fs::exists(copy)) return copy.string();
         fs::copy(content(), copy, fs::copy_options::recursive);
         fs::path boot = copy / "scenes" / "Boot.json";
         std::ifstream in(boot);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const std::string from = "\"firstSceneToLoad\": \"MoonGarden\"";
-        auto at = text.find(from);
+        const std::string key = "\"firstSceneToLoad\": \"";
+        auto at = text.find(key);
         EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) text.replace(at, from.size(), "\"firstSceneToLoad\": \"LostLantern\"");
+        if (at != std::string::npos) {
+            at += key.size();
+            text.replace(at, text.find('"', at) - at, scene);
+        }
         std::ofstream(boot) << text;
         return copy.string();
     }
@@ -156,7 +161,7 @@ const json* findObject(const json& objects, const std::string& name) {
 
 TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     fs::path dump = dir / "d.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
+    RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
                       dump.string() + " --screenshot " + (dir / "end.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -181,7 +186,7 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
 
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
-    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + packOpening("LostLantern") + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 13 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -209,7 +214,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
     fs::path dump = dir / "hop.json";
     fs::path script = dir / "tap.json";
     std::ofstream(script) << R"([{"t": 2.0, "tap": "Story/Act1/Fox"}])";
-    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + packOpening("LostLantern") + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 2.2 --input " + script.string() + " --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -230,7 +235,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
 // rubbed away, the carousel, then the timed and cinematic acts, and the way back to the menu.
 TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
     fs::path dump = dir / "garden.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
+    RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
                             content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 9.5=" +
                             (dir / "pond.png").string() + " --screenshot-at 25=" + (dir / "fog.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -282,7 +287,7 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
         SCOPED_TRACE(c.name);
         fs::path script = dir / "home.json", dump = dir / "home-dump.json";
         std::ofstream(script) << c.script;
-        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+        RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() +
                                 " --headless --seconds 8 --input " + script.string() + " --dump " + dump.string());
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(dump);
