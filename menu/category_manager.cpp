@@ -45,7 +45,10 @@ void CategoryManager::visit(engine::Visitor& v) {
     WW_FIELD(v, onButtonNormal);
 }
 
-void CategoryManager::awake() { Create(); }
+void CategoryManager::start() {
+    MonoSingleton<CategoryManager>::start();
+    Create();
+}
 
 void CategoryManager::Create() {
     if (_init) return;

@@ -41,7 +41,8 @@ public:
     };
 
     void visit(engine::Visitor& v) override;
-    void awake() override;
+    // As for the menu: on the first frame, or at the first ContentChanged before it.
+    void start() override;
     bool wantsUpdate() const override { return false; }
 
     // Shows the filters that match the categories or workshop types present.

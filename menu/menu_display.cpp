@@ -207,7 +207,14 @@ bool MenuDisplay::RememberedFilter(std::uint64_t& tags, const engine::TypeInfo*&
     return true;
 }
 
-void MenuDisplay::awake() {
+void MenuDisplay::start() {
+    MonoSingleton<MenuDisplay>::start();
+    Create();
+}
+
+void MenuDisplay::Create() {
+    if (_created) return;
+    _created = true;
     if (auto* audio = AudioManager::Instance()) audio->OnReturnMenu();
 
     if (Transition* t = Transition::Instance()) {
@@ -318,6 +325,7 @@ void MenuDisplay::Resize(engine::GameObject* grid) {
 }
 
 void MenuDisplay::TagChanged(std::uint64_t newTags, const engine::TypeInfo* workshopType) {
+    Create();
     engine::GameObject* menu = gameObject();
     for (ContainerObject& c : _containerPool) {
         if (!c.Initialized()) continue;

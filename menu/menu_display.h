@@ -102,9 +102,12 @@ class MenuDisplay : public Moonfern::Tools::MonoSingleton<MenuDisplay> {
     WW_TYPE(MenuDisplay)
 public:
     void visit(engine::Visitor& v) override;
-    void awake() override;
+    // The creation work waits for the first frame, when the filter bar is surely awake too;
+    // a redisplay asked for earlier does it first.
+    void start() override;
     void onDestroy() override;
     bool wantsUpdate() const override { return false; }
+    void Create();
 
     // Redisplays the row for a category set, or (with a type) for one workshop type.
     void TagChanged(std::uint64_t newTags, const engine::TypeInfo* workshopType);
@@ -161,6 +164,7 @@ private:
     void EventTransition(Moonfern::Tools::TransitionEvent& e);
     void Unsubscribe();
 
+    bool _created = false;
     Moonfern::Tools::CoroutineHolder::Poolable _appear;
     engine::Ref<Moonfern::Tools::Transition> _transition;
     int _transitionListener = 0;

@@ -155,6 +155,7 @@ MenuDisplay* MenuFixture::BuildMenu(const std::vector<PlaylistSpec>& playlists, 
     menu->gridContainer = gridTemplate;
     menu->showHiddenContent = showHidden;
     content->setActive(true);
+    if (canvas->activeInHierarchy()) frames(1);  // its first frame makes the row
     return menu;
 }
 
