@@ -132,6 +132,9 @@ void BM_MenuFirstDisplay(benchmark::State& state) {
         m->TagChanged(0, nullptr);
         benchmark::DoNotOptimize(m->width);
     }
+    int made = 0;
+    for (const auto& w : MenuDisplay::_workshops) made += w.Initialized();
+    state.counters["buttons_made"] = made;
     fresh();
     render::shutdown();
 }
