@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/ui/selectable.h"
@@ -28,6 +29,17 @@ void BTN_Home::visit(engine::Visitor& v) {
 }
 
 void BTN_Home::awake() { ls = gameObject()->getComponentInChildren<Moonfern::Tools::LoadScene>(true); }
+
+bool BTN_Home::BackPressed() {
+    return engine::input::getKeyDown("backspace") || engine::input::getKeyDown("escape") ||
+           engine::input::getButtonDown("Cancel");
+}
+
+void BTN_Home::update() {
+    if (!BackPressed()) return;
+    if (onReturn && onReturn->gameObject()->activeInHierarchy()) onReturn->invokeClick();
+    else if (onBack && onBack->gameObject()->activeInHierarchy()) onBack->invokeClick();
+}
 
 void BTN_Home::CallHome(int transition) {
     ++g_calls;

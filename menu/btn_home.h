@@ -1,6 +1,7 @@
 #pragma once
 // The home button of the story and workshop scenes: ends a story through the shared screen
-// transition of its scene loader.
+// transition of its scene loader, and answers the back key with onReturn's click when that
+// button is shown, else onBack's.
 #include "engine/gameobject.h"
 #include "services/mono_singleton.h"
 
@@ -18,12 +19,14 @@ class BTN_Home : public Moonfern::Tools::MonoSingleton<BTN_Home> {
 public:
     void visit(engine::Visitor& v) override;
     void awake() override;
-    bool wantsUpdate() const override { return false; }
+    void update() override;
 
     // Selects cover animation `transition` on the scene loader and starts its load.
     void CallHome(int transition);
     // How often CallHome was asked for in this run.
     static int CallCount();
+    // Backspace, the "escape" key or the "Cancel" button, this frame.
+    static bool BackPressed();
 
     engine::Ref<engine::ui::Button> onBack;
     engine::Ref<engine::ui::Button> onReturn;

@@ -7,7 +7,16 @@
 
 namespace Moonfern::Wispwood::Workshop {
 
-void PlaylistItem::visit(engine::Visitor& v) { WW_ENUM_FLAGS(v, tags, PlaylistTags); }
+std::string PlayedEntry(const std::string& name) {
+    std::string entry = name + "_PLAYED";
+    std::erase(entry, ' ');
+    return entry;
+}
+
+void PlaylistItem::visit(engine::Visitor& v) {
+    WW_ENUM_FLAGS(v, tags, PlaylistTags);
+    WW_FIELD(v, defaultState);
+}
 
 void StoryItem::visit(engine::Visitor& v) {
     PlaylistItem::visit(v);
@@ -20,6 +29,7 @@ void WorkshopItem::visit(engine::Visitor& v) {
     WW_FIELD(v, workshopType);
     WW_FIELD(v, name);
     WW_FIELD(v, assetPath);
+    WW_FIELD(v, image);
 }
 
 Workshop_Asset* WorkshopItem::GetAsset() {

@@ -8,6 +8,7 @@
 #include "engine/gameobject.h"
 #include "engine/object.h"
 #include "engine/reflect.h"
+#include "engine/render/sprite.h"
 #include "services/scriptable_override.h"
 #include "toolkit/property/enum_flags.h"
 
@@ -15,15 +16,23 @@ namespace Moonfern::Wispwood::Workshop {
 
 class Workshop_Asset;
 
+// How an entry's button starts out on the menu; a hidden one is not listed at all.
+enum class EButtonState { Hidden = 0, Available = 1 };
+
+// The save-store flag of a played entry: `name` and "_PLAYED", every space removed.
+std::string PlayedEntry(const std::string& name);
+
 struct PlaylistItem {
     virtual ~PlaylistItem() = default;
     // Content names each entry's class in "kind".
     virtual const char* Kind() const = 0;
     virtual void visit(engine::Visitor& v);
     Moonfern::Tools::Property::EnumFlags tags;
+    EButtonState defaultState = EButtonState::Hidden;
 };
 
 struct StoryItem : PlaylistItem {
+    StoryItem() { defaultState = EButtonState::Available; }
     const char* Kind() const override { return "StoryItem"; }
     void visit(engine::Visitor& v) override;
     engine::Ref<engine::GameObject> prefab;  // the story's icon
@@ -31,6 +40,7 @@ struct StoryItem : PlaylistItem {
 };
 
 struct WorkshopItem : PlaylistItem {
+    WorkshopItem() { defaultState = EButtonState::Available; }
     const char* Kind() const override { return "WorkshopItem"; }
     void visit(engine::Visitor& v) override;
 
@@ -44,6 +54,7 @@ struct WorkshopItem : PlaylistItem {
     std::string workshopType;
     std::string name;
     std::string assetPath;
+    engine::Ref<engine::Sprite> image;  // the button's icon
 };
 
 class Playlist : public Moonfern::Tools::ScriptableOverride<Playlist> {
@@ -69,3 +80,5 @@ public:
 };
 
 }  // namespace Moonfern::Wispwood::Workshop
+
+WW_ENUM(Moonfern::Wispwood::Workshop::EButtonState, {"Hidden", 0}, {"Available", 1})

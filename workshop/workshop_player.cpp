@@ -20,13 +20,6 @@ WW_REGISTER(Workshop_Player, "Moonfern.Wispwood.Workshop.Workshop_Player", engin
 
 namespace {
 
-// The save-store flag of a played workshop: its name and "_PLAYED", without spaces.
-std::string PlayedEntry(const std::string& name) {
-    std::string entry = name + "_PLAYED";
-    entry.erase(std::remove(entry.begin(), entry.end(), ' '), entry.end());
-    return entry;
-}
-
 engine::Color Mix(const engine::Color& from, const engine::Color& to, float t) {
     return {engine::lerp(from.r, to.r, t), engine::lerp(from.g, to.g, t), engine::lerp(from.b, to.b, t),
             engine::lerp(from.a, to.a, t)};

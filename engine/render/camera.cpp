@@ -23,6 +23,8 @@ Camera* Camera::main() {
     return best;
 }
 
+Rect Camera::pixelRect() const { return {0, 0, float(render::screenWidth()), float(render::screenHeight())}; }
+
 float Camera::unitsPerPixel() const {
     int h = render::screenHeight();
     return h > 0 ? 2 * orthographicSize / float(h) : 0;

@@ -26,6 +26,9 @@ public:
     Vec3 worldToScreenPoint(Vec3 world) const;
     // z of the screen point is the distance in front of the camera.
     Vec3 screenToWorldPoint(Vec3 screen) const;
+    // The part of the screen the camera draws to, in pixels from the bottom-left: the whole
+    // screen, as cameras here have no viewport of their own.
+    Rect pixelRect() const;
     // World units per screen pixel at the current screen size.
     float unitsPerPixel() const;
 };
