@@ -43,6 +43,7 @@ void Transition::onDestroy() {
     engine::routines::stop(_coroutine);
     _coroutine = {};
     StopListeningForUnloads();
+    StopListeningForLoads();
     MonoSingleton<Transition>::onDestroy();
 }
 
@@ -111,6 +112,7 @@ void Transition::AbortAll() {
     _loading = false;
     // A stale unload listener would later announce a stray PreLoading.
     StopListeningForUnloads();
+    StopListeningForLoads();
     gameObject()->setActive(false);
     engine::routines::stop(_coroutine);
     _coroutine = {};
@@ -181,6 +183,11 @@ void Transition::StopListeningForUnloads() {
     _unloadListener = 0;
 }
 
+void Transition::StopListeningForLoads() {
+    if (_loadedListener) engine::scenes::removeListener(_loadedListener);
+    _loadedListener = 0;
+}
+
 void Transition::OnActiveScenesUnloaded(engine::Scene* scene) {
     auto it = std::find(_scenesToUnload.begin(), _scenesToUnload.end(), scene);
     if (it == _scenesToUnload.end()) return;
@@ -214,9 +221,21 @@ Routine Transition::LoadScene(std::function<bool()> waitFor, std::vector<std::st
     _scenesToUnload = engine::scenes::loaded();
     StopListeningForUnloads();
     _unloadListener = engine::scenes::onSceneUnloaded([this](engine::Scene* s) { OnActiveScenesUnloaded(s); });
-    for (std::size_t i = 0; i < names.size(); ++i)
+    // Loading is announced as the last scene comes alive, before its first frame, so a
+    // listener can set that scene up (a workshop player told its playlist before it starts).
+    _loadingAnnounced = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i + 1 == names.size()) {
+            _loadedListener = engine::scenes::onSceneLoaded([this, name = names[i]](engine::Scene* s, engine::LoadSceneMode) {
+                if (_loadingAnnounced || s->name() != name) return;
+                _loadingAnnounced = true;
+                FireEvent(TransitionState::Loading);
+            });
+        }
         co_await WaitForScene(names[i], i == 0 ? engine::LoadSceneMode::Single : engine::LoadSceneMode::Additive);
-    FireEvent(TransitionState::Loading);
+    }
+    StopListeningForLoads();
+    if (!_loadingAnnounced) FireEvent(TransitionState::Loading);
     co_await engine::WaitUntil([this, start] { return engine::Time::time - start >= delay; });
     FireEvent(TransitionState::Loaded);
     if (waitFor) {

@@ -71,11 +71,14 @@ private:
     engine::Routine InOut(std::function<void()> half, std::function<bool()> waitFor, std::function<void()> over);
     void OnActiveScenesUnloaded(engine::Scene* scene);
     void StopListeningForUnloads();
+    void StopListeningForLoads();
     engine::Animator* CoverAnimator();
 
     std::map<int, Listener> _listeners;
     int _nextListener = 1;
     int _unloadListener = 0;
+    int _loadedListener = 0;
+    bool _loadingAnnounced = false;
     int _selected = 0;
 };
 

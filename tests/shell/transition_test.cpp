@@ -2,11 +2,13 @@
 // in-out runs, aborting, the loading component, phase selectors and the fade timer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
+#include "engine/ui/event_system.h"
 #include "shell/transition.h"
 #include "support/fresh_state.h"
 #include "support/loop_fixture.h"
@@ -62,6 +64,28 @@ TEST_F(TransitionTest, LoadAnnouncesEveryPhaseInOrderWithTwoScenes) {
     EXPECT_TRUE(scenes::isLoaded("C"));
     EXPECT_FALSE(scenes::isValid("A"));
     EXPECT_FALSE(transition->gameObject()->activeSelf());  // not asked to stay
+}
+
+// A listener on Loading sets the new scene up before it starts (a workshop player is told its
+// playlist before its first frame would play its own workshop).
+TEST_F(TransitionTest, LoadingComesBeforeTheLoadedSceneHasItsFirstFrame) {
+    bool sawScene = false, startedAtLoading = true;
+    transition->AddListener([&](Transition*, TransitionEvent& e) {
+        if (e.state != TS::Loading) return;
+        for (Scene* s : scenes::loaded()) {
+            if (s->name() != "B") continue;
+            for (GameObject* root : s->rootObjects()) {
+                if (root->name() != "EventSystem") continue;
+                sawScene = true;
+                startedAtLoading = root->getComponent<ui::EventSystem>()->started();
+            }
+        }
+    });
+    transition->LoadSceneByName_Transition(std::vector<std::string>{"B"});
+    ASSERT_TRUE(until([&] { return !transition->IsLoading(); }, 10));
+    EXPECT_TRUE(sawScene);
+    EXPECT_FALSE(startedAtLoading);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), TS::Loading), 1);
 }
 
 TEST_F(TransitionTest, LoadedComesTheMinimumTimeAfterClosedEvenWhenTheSceneIsQuick) {
