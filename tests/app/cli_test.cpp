@@ -128,21 +128,24 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string content() const { return std::string(WISPWOOD_SOURCE_DIR) + "/content"; }
-    // A copy of the demo pack whose start-up opens the lantern story instead of the garden.
-    std::string lanternContent() const {
-        fs::path copy = dir / "lantern-pack";
+    // A copy of the demo pack whose start-up opens `scene` instead of the menu.
+    std::string packStartingOn(const std::string& scene) const {
+        fs::path copy = dir / (scene + "-pack");
+        fs::remove_all(copy);
         fs::copy(content(), copy, fs::copy_options::recursive);
         fs::path boot = copy / "scenes" / "Boot.json";
         std::ifstream in(boot);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const std::string from = "\"firstSceneToLoad\": \"MoonGarden\"";
+        const std::string from = "\"firstSceneToLoad\": \"MainMenu\"";
         auto at = text.find(from);
         EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) text.replace(at, from.size(), "\"firstSceneToLoad\": \"LostLantern\"");
+        if (at != std::string::npos) text.replace(at, from.size(), "\"firstSceneToLoad\": \"" + scene + "\"");
         std::ofstream(boot) << text;
         return copy.string();
     }
+    std::string gardenContent() const { return packStartingOn("MoonGarden"); }
+    std::string lanternContent() const { return packStartingOn("LostLantern"); }
     fs::path dir;
 };
 
@@ -156,7 +159,7 @@ const json* findObject(const json& objects, const std::string& name) {
 
 TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     fs::path dump = dir / "d.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
+    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
                       dump.string() + " --screenshot " + (dir / "end.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -230,7 +233,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
 // rubbed away, the carousel, then the timed and cinematic acts, and the way back to the menu.
 TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
     fs::path dump = dir / "garden.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
+    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
                             content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 9.5=" +
                             (dir / "pond.png").string() + " --screenshot-at 25=" + (dir / "fog.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -282,7 +285,7 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
         SCOPED_TRACE(c.name);
         fs::path script = dir / "home.json", dump = dir / "home-dump.json";
         std::ofstream(script) << c.script;
-        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+        RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() +
                                 " --headless --seconds 8 --input " + script.string() + " --dump " + dump.string());
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(dump);
