@@ -182,6 +182,69 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
 }
 
+// The stock pack opens the menu: one row of each story with its grid of workshops, and a
+// filter bar that redisplays the row and tints the sky. Pressing a story opens it.
+TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
+    using Row = std::vector<std::string>;  // the row's shown objects; a grid lists its buttons after "|"
+    struct Case {
+        const char* name;
+        const char* tap;  // nothing: the first filter, chosen on arrival
+        Row row;
+        const char* sky;
+    } cases[] = {
+        {"everything", nullptr,
+         {"MoonGarden", "[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory", "[SEPARATOR]", "LostLantern",
+          "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
+         "#2a2350"},
+        {"stories", "Filter_Stories", {"MoonGarden", "[SEPARATOR]", "LostLantern"}, "#1f3a5e"},
+        {"the fox", "Filter_Renard", {"LostLantern", "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"}, "#4a2b3a"},
+        {"memory games", "Filter_Memory",
+         {"[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
+         "#173f45"},
+    };
+    auto channel = [](const char* hex, int i) { return std::stoi(std::string(hex + 1 + 2 * i, 2), nullptr, 16) / 255.0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path script = dir / "menu.json", dump = dir / "menu-dump.json";
+        std::ofstream(script) << (c.tap ? std::string(R"([{"t": 2.5, "tap": "Menu Canvas/FilterBar/Filters/)") + c.tap + "\"}]"
+                                        : std::string("[]"));
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                                " --headless --seconds 3.2 --input " + script.string() + " --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        const json* menu = findObject(d["objects"], "Menu");
+        ASSERT_TRUE(menu);
+        Row row;
+        for (auto& o : (*menu)["children"]) {
+            if (!o["activeSelf"].get<bool>()) continue;
+            std::string entry = o["name"];
+            if (entry == "[CONTAINER]")
+                for (auto& b : o["children"])
+                    if (b["activeSelf"].get<bool>()) entry += "|" + b["name"].get<std::string>();
+            row.push_back(entry);
+        }
+        EXPECT_EQ(row, c.row);
+        const json* camera = findObject(d["objects"], "Main Camera");
+        ASSERT_TRUE(camera);
+        for (auto& comp : (*camera)["components"]) {
+            if (comp["type"] != "Engine.Camera") continue;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(comp["fields"]["backgroundColor"][i].get<double>(), channel(c.sky, i), 0.01);
+        }
+        for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+    }
+
+    fs::path script = dir / "press.json", dump = dir / "press-dump.json";
+    std::ofstream(script) << R"([{"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                            " --headless --seconds 7 --input " + script.string() + " --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_EQ(d["scenes"][0], "LostLantern");
+    for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+}
+
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
     RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
