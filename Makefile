@@ -15,10 +15,14 @@ run: build
 	@if [ -n "$$DISPLAY" ]; then \
 	  $(BUILD)/wispwood --content content; \
 	else \
-	  echo "No DISPLAY: playing the demo story headless with its input script (pictures in $(BUILD)/demo-*.png)"; \
-	  $(BUILD)/wispwood --content content --headless --seconds 45 --input content/input/moon_garden.json \
+	  echo "No DISPLAY: the menu, then the demo story played headless with its input script (pictures in $(BUILD)/demo-*.png)"; \
+	  $(BUILD)/wispwood --content content --headless --seconds 4 --screenshot $(BUILD)/demo-menu.png; \
+	  pack=$$(mktemp -d); cp -r content/. $$pack; \
+	  sed -i 's/"firstSceneToLoad": "MainMenu"/"firstSceneToLoad": "MoonGarden"/' $$pack/scenes/Boot.json; \
+	  $(BUILD)/wispwood --content $$pack --headless --seconds 45 --input content/input/moon_garden.json \
 	    --screenshot-at 3=$(BUILD)/demo-title.png --screenshot-at 9.5=$(BUILD)/demo-pond.png \
-	    --screenshot-at 39.5=$(BUILD)/demo-finale.png --screenshot $(BUILD)/demo-menu.png; \
+	    --screenshot-at 39.5=$(BUILD)/demo-finale.png --screenshot $(BUILD)/demo-back-home.png; \
+	  rm -rf $$pack; \
 	fi
 
 test: build

@@ -128,26 +128,24 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string content() const { return std::string(WISPWOOD_SOURCE_DIR) + "/content"; }
-    // A copy of the demo pack whose start-up opens `scene` instead of the menu, so a story's
-    // own script can play it from its first frame.
-    std::string packOpening(const std::string& scene) const {
+    // A copy of the demo pack whose start-up opens `scene` instead of the menu.
+    std::string packStartingOn(const std::string& scene) const {
         fs::path copy = dir / (scene + "-pack");
-        if (fs::exists(copy)) return copy.string();
+        fs::remove_all(copy);
         fs::copy(content(), copy, fs::copy_options::recursive);
         fs::path boot = copy / "scenes" / "Boot.json";
         std::ifstream in(boot);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        const std::string key = "\"firstSceneToLoad\": \"";
-        auto at = text.find(key);
+        const std::string from = "\"firstSceneToLoad\": \"MainMenu\"";
+        auto at = text.find(from);
         EXPECT_NE(at, std::string::npos);
-        if (at != std::string::npos) {
-            at += key.size();
-            text.replace(at, text.find('"', at) - at, scene);
-        }
+        if (at != std::string::npos) text.replace(at, from.size(), "\"firstSceneToLoad\": \"" + scene + "\"");
         std::ofstream(boot) << text;
         return copy.string();
     }
+    std::string gardenContent() const { return packStartingOn("MoonGarden"); }
+    std::string lanternContent() const { return packStartingOn("LostLantern"); }
     fs::path dir;
 };
 
@@ -161,7 +159,7 @@ const json* findObject(const json& objects, const std::string& name) {
 
 TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     fs::path dump = dir / "d.json";
-    RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
+    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " +
                       dump.string() + " --screenshot " + (dir / "end.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -184,9 +182,72 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
     for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
 }
 
+// The stock pack opens the menu: one row of each story with its grid of workshops, and a
+// filter bar that redisplays the row and tints the sky. Pressing a story opens it.
+TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
+    using Row = std::vector<std::string>;  // the row's shown objects; a grid lists its buttons after "|"
+    struct Case {
+        const char* name;
+        const char* tap;  // nothing: the first filter, chosen on arrival
+        Row row;
+        const char* sky;
+    } cases[] = {
+        {"everything", nullptr,
+         {"MoonGarden", "[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory", "[SEPARATOR]", "LostLantern",
+          "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
+         "#2a2350"},
+        {"stories", "Filter_Stories", {"MoonGarden", "[SEPARATOR]", "LostLantern"}, "#1f3a5e"},
+        {"the fox", "Filter_Renard", {"LostLantern", "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"}, "#4a2b3a"},
+        {"memory games", "Filter_Memory",
+         {"[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
+         "#173f45"},
+    };
+    auto channel = [](const char* hex, int i) { return std::stoi(std::string(hex + 1 + 2 * i, 2), nullptr, 16) / 255.0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path script = dir / "menu.json", dump = dir / "menu-dump.json";
+        std::ofstream(script) << (c.tap ? std::string(R"([{"t": 2.5, "tap": "Menu Canvas/FilterBar/Filters/)") + c.tap + "\"}]"
+                                        : std::string("[]"));
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                                " --headless --seconds 3.2 --input " + script.string() + " --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        const json* menu = findObject(d["objects"], "Menu");
+        ASSERT_TRUE(menu);
+        Row row;
+        for (auto& o : (*menu)["children"]) {
+            if (!o["activeSelf"].get<bool>()) continue;
+            std::string entry = o["name"];
+            if (entry == "[CONTAINER]")
+                for (auto& b : o["children"])
+                    if (b["activeSelf"].get<bool>()) entry += "|" + b["name"].get<std::string>();
+            row.push_back(entry);
+        }
+        EXPECT_EQ(row, c.row);
+        const json* camera = findObject(d["objects"], "Main Camera");
+        ASSERT_TRUE(camera);
+        for (auto& comp : (*camera)["components"]) {
+            if (comp["type"] != "Engine.Camera") continue;
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(comp["fields"]["backgroundColor"][i].get<double>(), channel(c.sky, i), 0.01);
+        }
+        for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+    }
+
+    fs::path script = dir / "press.json", dump = dir / "press-dump.json";
+    std::ofstream(script) << R"([{"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                            " --headless --seconds 7 --input " + script.string() + " --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_EQ(d["scenes"][0], "LostLantern");
+    for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+}
+
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
-    RunResult r = runBinary("--content " + packOpening("LostLantern") + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 13 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -214,7 +275,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
     fs::path dump = dir / "hop.json";
     fs::path script = dir / "tap.json";
     std::ofstream(script) << R"([{"t": 2.0, "tap": "Story/Act1/Fox"}])";
-    RunResult r = runBinary("--content " + packOpening("LostLantern") + " --data-dir " + (dir / "data").string() +
+    RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 2.2 --input " + script.string() + " --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -235,7 +296,7 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
 // rubbed away, the carousel, then the timed and cinematic acts, and the way back to the menu.
 TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
     fs::path dump = dir / "garden.json";
-    RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
+    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
                             content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 9.5=" +
                             (dir / "pond.png").string() + " --screenshot-at 25=" + (dir / "fog.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -287,7 +348,7 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
         SCOPED_TRACE(c.name);
         fs::path script = dir / "home.json", dump = dir / "home-dump.json";
         std::ofstream(script) << c.script;
-        RunResult r = runBinary("--content " + packOpening("MoonGarden") + " --data-dir " + (dir / "data").string() +
+        RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() +
                                 " --headless --seconds 8 --input " + script.string() + " --dump " + dump.string());
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(dump);
