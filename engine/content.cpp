@@ -374,8 +374,12 @@ RefDecoder pathDecoder(std::function<std::vector<GameObject*>()> roots) {
             return a;
         }
         GameObject* go = findPath(roots(), p);
+        // A path that names no object of the tree may name a template file: its root (never
+        // in a scene) is what copies are made from.
+        if (!go)
+            if (auto* t = dynamic_cast<Prefab*>(resources::load(p, Prefab::staticType()))) go = t->root.get();
         if (!go) {
-            err = "no object at '" + p + "'";
+            err = "no object or template at '" + p + "'";
             return nullptr;
         }
         if (!slot.required) return go;

@@ -152,11 +152,35 @@ TEST_F(ContentTest, BadContentIsLoggedWithFileAndPathAndSkipped) {
         "scenes/one.json: /objects/0/components/1/fields/count: expected a whole number",
         "scenes/one.json: /objects/0/components/1/fields/colour: unknown field 'colour'",
         "scenes/one.json: /objects/0/components/1/fields/mood: unknown value 'Grumpy'",
-        "scenes/one.json: /objects/0/components/1/fields/friendObj: no object at 'Nowhere/Else'",
+        "scenes/one.json: /objects/0/components/1/fields/friendObj: no object or template at 'Nowhere/Else'",
         "scenes/one.json: /objects/0/components/1/fields/steps/0/delay: expected a number",
         "scenes/one.json: /objects/1/shape: unknown field 'shape'",
     };
     for (const char* e : expected) EXPECT_TRUE(log::contains(e, LogLevel::Error)) << e;
+}
+
+// Fields that hold a template to copy name its file; an object of the tree with that path
+// comes first.
+TEST_F(ContentTest, AReferenceToATemplateFileGivesItsRoot) {
+    fs::create_directories(dir / "resources" / "templates");
+    fs::create_directories(dir / "resources" / "Shelf");
+    write("resources/templates/Card.json", R"({"prefab": {"name": "Card", "components": [{"type": "Holder"}]}})");
+    write("resources/Shelf/Card.json", R"({"prefab": {"name": "Card"}})");
+    write("scenes/one.json", R"({"objects": [
+      {"name": "A", "components": [{"type": "Holder", "fields": {"friendObj": "templates/Card", "friendHolder": "templates/Card"}}]},
+      {"name": "B", "components": [{"type": "Holder", "fields": {"friendObj": "Shelf/Card"}}]},
+      {"name": "Shelf", "children": [{"name": "Card"}]}]})");
+    Scene* s = scenes::loadSceneNow("One");
+    ASSERT_TRUE(s);
+    auto* a = s->rootObjects()[0]->getComponent<Holder>();
+    ASSERT_TRUE(a && a->friendObj);
+    EXPECT_EQ(a->friendObj->name(), "Card");
+    EXPECT_EQ(a->friendObj->scene(), nullptr);  // the template itself, outside every scene
+    EXPECT_EQ(a->friendHolder.get(), a->friendObj->getComponent<Holder>());
+    auto* b = s->rootObjects()[1]->getComponent<Holder>();
+    ASSERT_TRUE(b && b->friendObj);
+    EXPECT_EQ(b->friendObj->scene(), s);
+    for (auto& l : log::lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }
 
 TEST_F(ContentTest, ObjectsTakeTheirPhysicsLayerByNameOrNumber) {
