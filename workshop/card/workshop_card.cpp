@@ -122,7 +122,8 @@ void Workshop_Card::OnPress(PointerData& pointer) {
         return;
     }
     if (_pressed) return;
-    _pressed = !noRelease;
+    // A card that cannot move has nothing to do on release: it never counts as held.
+    _pressed = !noRelease && lockOnAxies != EOrientationLock::nonMoveable;
     _idInterraction = pointer.IdPointer();
     callBackOnTouch.Invoke(this);
     StopMove();
