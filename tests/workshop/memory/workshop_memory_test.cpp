@@ -118,7 +118,7 @@ protected:
         return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
     }
     // Set up by the player as the last of its playlist; each card's animations noted.
-    WorkshopMemory_GameManager* Setup(Workshop_Asset* asset) {
+    WorkshopMemory_GameManager* SetUpBoard(Workshop_Asset* asset) {
         player->SetupGameManager(asset, true, false, true);
         auto* m = dynamic_cast<WorkshopMemory_GameManager*>(player->gameManager.get());
         if (!m) return nullptr;
@@ -172,7 +172,7 @@ protected:
 // ---------------------------------------------------------------- the board
 
 TEST_F(MemoryTest, ATwoByTwoBoardHoldsPairsZeroAndOneTwiceCentredOnTheCamera) {
-    WorkshopMemory_GameManager* m = Setup(Asset(Record(2, 2, 4)));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(2, 2, 4)));
     ASSERT_TRUE(m);
     ASSERT_EQ(m->cardCount(), 4);
     ASSERT_EQ(m->elementsCount(), 4);
@@ -211,7 +211,7 @@ TEST_F(MemoryTest, ATwoByTwoBoardHoldsPairsZeroAndOneTwiceCentredOnTheCamera) {
 TEST_F(MemoryTest, TheSameSeedDealsTheSameBoard) {
     auto dealt = [&](std::uint64_t seed) {
         Moonfern::Tools::Random::Shared().Seed(seed);
-        WorkshopMemory_GameManager* m = Setup(Asset(Record(4, 3, 6)));
+        WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(4, 3, 6)));
         std::vector<int> ids;
         for (int k = 0; m && k < m->cardCount(); ++k) ids.push_back(m->CardAt(k)->id);
         return ids;
@@ -247,7 +247,7 @@ TEST_P(ClampTest, ARecordThatCannotFillItsGridIsCutDownAndSaysWhy) {
     const ClampCase& c = GetParam();
     auto record = Record(c.columns, c.rows, c.pictures);
     const auto picturesBefore = record->pairs;
-    WorkshopMemory_GameManager* m = Setup(Asset(record, "Memory Odd"));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(record, "Memory Odd"));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->cardCount(), c.cards);
     EXPECT_EQ(m->elementsCount(), c.cards);
@@ -294,7 +294,7 @@ TEST_F(MemoryTest, ARecordThatCanPlayNothingIsWonAtOnce) {
         engine::log::clear();
         auto record = Record(2, 2, 2);
         c.spoil(*record);
-        WorkshopMemory_GameManager* m = Setup(Asset(record, "Memory Broken"));
+        WorkshopMemory_GameManager* m = SetUpBoard(Asset(record, "Memory Broken"));
         ASSERT_TRUE(m);
         EXPECT_TRUE(engine::log::contains(std::string("Memory workshop \"Memory Broken\": ") + c.logged, engine::LogLevel::Error))
             << LogText();
@@ -308,7 +308,7 @@ TEST_F(MemoryTest, ARecordThatCanPlayNothingIsWonAtOnce) {
 // ---------------------------------------------------------------- the pairs
 
 TEST_F(MemoryTest, AFoundPairStaysUpAndTheLastOneWins) {
-    WorkshopMemory_GameManager* m = Setup(Asset(Record(2, 2, 2)));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(2, 2, 2)));
     ASSERT_TRUE(m);
     PlayToTheGame(m);
     auto [a, b] = PairSlots(m, 0);
@@ -333,7 +333,6 @@ TEST_F(MemoryTest, AFoundPairStaysUpAndTheLastOneWins) {
     EXPECT_FALSE(m->_isAlreadyWin);
 
     // A found card does nothing any more, even handed a press.
-    PointerData d({0, 0}, PointerData::TypeEvent::Press, 0);
     m->OnCardPress(m->CardAt(a));
     EXPECT_EQ(m->indexCardUp, -1);
     EXPECT_EQ(Count("up", a), 1);
@@ -349,7 +348,7 @@ TEST_F(MemoryTest, AFoundPairStaysUpAndTheLastOneWins) {
 }
 
 TEST_F(MemoryTest, AWrongPairShowsForTheFlipAndTheResultThenTurnsBack) {
-    WorkshopMemory_GameManager* m = Setup(Asset(Record(2, 2, 2)));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(2, 2, 2)));
     ASSERT_TRUE(m);
     PlayToTheGame(m);
     auto [a, a2] = PairSlots(m, 0);
@@ -386,7 +385,7 @@ TEST_F(MemoryTest, AWrongPairShowsForTheFlipAndTheResultThenTurnsBack) {
 // ---------------------------------------------------------------- pitches
 
 TEST_F(MemoryTest, TheRightSoundRisesToItsMaximumOnTheLastPair) {
-    WorkshopMemory_GameManager* m = Setup(Asset(Record(2, 2, 2)));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(2, 2, 2)));
     ASSERT_TRUE(m);
     Moonfern::Tools::AudioController* audio[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -411,7 +410,7 @@ TEST_F(MemoryTest, TheRightSoundRisesToItsMaximumOnTheLastPair) {
 }
 
 TEST_F(MemoryTest, SixPairsRiseTowardsTheMaximum) {
-    WorkshopMemory_GameManager* m = Setup(Asset(Record(4, 3, 6)));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(Record(4, 3, 6)));
     ASSERT_TRUE(m);
     std::vector<float> pitches;
     for (int k = 0; k < m->cardCount(); ++k) {
@@ -462,7 +461,7 @@ TEST_F(MemorySoundTest, CardsDealtInSlotOrderRiseInPitchAndSoDoTheyLeaving) {
     record->pitchAudioCarteOutMin = 1;
     record->pitchAudioCarteOutMax = 2;
     record->moveOutSpeed = 40;
-    WorkshopMemory_GameManager* m = Setup(Asset(record));
+    WorkshopMemory_GameManager* m = SetUpBoard(Asset(record));
     ASSERT_TRUE(m);
     m->isLastWorkshopOfPlaylist = false;  // so the board moves out after the win
     PlayToTheGame(m);
