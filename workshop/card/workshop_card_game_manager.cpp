@@ -1,0 +1,67 @@
+#include "workshop/card/workshop_card_game_manager.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "toolkit/audio/pooled_audio_manager.h"
+#include "workshop/utils.h"
+
+namespace Moonfern::Wispwood::Workshop {
+
+WW_REGISTER_WORKSHOP_RECORD(WorkshopCard_Data, Workshop_Data, void, (Workshop_Data_Attribute{"Card Based Template", false}))
+WW_REGISTER_ABSTRACT(WorkshopCard_GameManager, "Moonfern.Wispwood.Workshop.WorkshopCard_GameManager", Workshop_GameManager)
+
+void WorkshopCard_Data::visit(engine::Visitor& v) {
+    Workshop_Data::visit(v);
+    WW_FIELD(v, card);
+    WW_FIELD(v, cardBackgroundColorRecto);
+    WW_FIELD(v, padding);
+    WW_FIELD(v, audioCarteIn);
+    WW_FIELD(v, pitchAudioCarteInMin);
+    WW_FIELD(v, pitchAudioCarteInMax);
+    WW_FIELD(v, audioCarteOut);
+    WW_FIELD(v, pitchAudioCarteOutMin);
+    WW_FIELD(v, pitchAudioCarteOutMax);
+}
+
+Workshop_Card* WorkshopCard_GameManager::CardAt(int slot) const {
+    if (slot < 0 || slot >= cardCount()) return nullptr;
+    return _cards[std::size_t(slot)].get();
+}
+
+void WorkshopCard_GameManager::Swap(int a, int b) {
+    if (a < 0 || b < 0 || a >= cardCount() || b >= cardCount()) {
+        engine::log::error(type().name + ".Swap(" + std::to_string(a) + ", " + std::to_string(b) + "): there are " +
+                           std::to_string(cardCount()) + " slots");
+        return;
+    }
+    std::swap(_cards[std::size_t(a)], _cards[std::size_t(b)]);
+    if (Workshop_Card* c = CardAt(a)) c->positionIndex = a;
+    if (Workshop_Card* c = CardAt(b)) c->positionIndex = b;
+}
+
+void WorkshopCard_GameManager::AlignCamera() { Utils::AlignPosition(_elementsPosition, Utils::CameraMiddle()); }
+
+float WorkshopCard_GameManager::SlotPitch(int cardId, float min, float max) const {
+    const int n = cardCount();
+    const float share = n > 0 ? std::clamp(float(cardId) / float(n), 0.f, 1.f) : 0.f;
+    return min + (max - min) * share;
+}
+
+void WorkshopCard_GameManager::PlayCardSound(const Moonfern::Tools::DataEnum_AudioClipBank& entry, int cardId, float min,
+                                             float max) {
+    if (!entry.Clip()) return;  // a record without that sound
+    const engine::Vec3 at = cardId >= 0 && cardId < elementsCount() ? _elementsPosition[std::size_t(cardId)] : engine::Vec3{};
+    Moonfern::Tools::PooledAudioManager::PlaySound(entry, {}, at, SlotPitch(cardId, min, max), false);
+}
+
+void WorkshopCard_GameManager::PlayAudioCardIn(int cardId) {
+    if (WorkshopCard_Data* d = CardData()) PlayCardSound(d->audioCarteIn, cardId, d->pitchAudioCarteInMin, d->pitchAudioCarteInMax);
+}
+
+void WorkshopCard_GameManager::PlayAudioCardOut(int cardId) {
+    if (WorkshopCard_Data* d = CardData())
+        PlayCardSound(d->audioCarteOut, cardId, d->pitchAudioCarteOutMin, d->pitchAudioCarteOutMax);
+}
+
+}  // namespace Moonfern::Wispwood::Workshop
