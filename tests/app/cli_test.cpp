@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/cli.h"
+#include "engine/settings.h"
+#include "persistence/save_store.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -243,6 +247,65 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
     json d = json::parse(in);
     EXPECT_EQ(d["scenes"][0], "LostLantern");
     for (auto& l : d["log"]) EXPECT_NE(l["level"], "error") << l["text"];
+}
+
+// The decrypted text of the one save file under `data`/save, read with the pack's domain text.
+std::string decryptedSave(const fs::path& data) {
+    std::ifstream settingsIn(std::string(WISPWOOD_SOURCE_DIR) + "/content/settings.json");
+    engine::settings::set("saveDomainText", json::parse(settingsIn)["saveDomainText"].get<std::string>());
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(data / "save"))
+        if (e.is_regular_file()) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return "";
+    std::ifstream in(files[0], std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto plain = persistence::SaveStore::DecryptData(bytes, persistence::SaveStore::KeyFor(files[0].filename().string()));
+    return std::string(plain.begin(), plain.end());
+}
+
+// Which buttons of the menu in a dump still show their "new" mark.
+std::map<std::string, bool> newMarks(const json& d) {
+    std::map<std::string, bool> marks;
+    std::function<void(const json&)> walk = [&](const json& objects) {
+        for (auto& o : objects) {
+            for (auto& c : o["children"])
+                if (c["name"] == "Visuals")
+                    for (auto& v : c["children"])
+                        if (v["name"] == "NewBadge") marks[o["name"].get<std::string>()] = v["activeSelf"].get<bool>();
+            walk(o["children"]);
+        }
+    };
+    walk(d["objects"]);
+    return marks;
+}
+
+// The committed script opens the lantern story from the menu, plays it through and comes
+// back to the menu; the next start of the application no longer marks that story as new.
+TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
+    fs::path dump = dir / "story.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 20 --input " +
+                            content() + "/input/menu_story.json --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_EQ(d["scenes"][0], "MainMenu");
+    std::vector<std::string> lines;
+    for (auto& l : d["log"]) {
+        lines.push_back(l["text"]);
+        EXPECT_NE(l["level"], "error") << l["text"];
+    }
+    for (const char* want : {"Win 1/1 in act Act3", "Story finished: Story", "BTN_Home.CallHome(0)"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    EXPECT_NE(decryptedSave(dir / "data").find("LostLantern_PLAYED"), std::string::npos);
+
+    fs::path again = dir / "again.json";
+    r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " + again.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in2(again);
+    auto marks = newMarks(json::parse(in2));
+    EXPECT_EQ(marks["LostLantern"], false);
+    EXPECT_EQ(marks["MoonGarden"], true);
 }
 
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
