@@ -308,6 +308,19 @@ TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
     EXPECT_EQ(marks["MoonGarden"], true);
 }
 
+// Nothing is open on the menu, so the back key leaves the application.
+TEST_F(DemoRun, TheBackKeyOnTheMenuLeavesTheApplication) {
+    fs::path script = dir / "back.json", dump = dir / "back-dump.json";
+    std::ofstream(script) << R"([{"t": 2.5, "key": "escape"}])";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 5 --input " +
+                            script.string() + " --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_NEAR(d["time"].get<double>(), 2.5, 0.05);
+    EXPECT_EQ(d["log"].back()["text"], "Exit application by user request.");
+}
+
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
     RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
