@@ -73,8 +73,13 @@ std::unique_ptr<Asset> loadJson(const fs::path& file, const std::string& rpath) 
         if (f->is_object()) content::readFields(*a, *f, name, "/fields");
         else log::error(name + ": /fields: expected an object");
     }
+    // The name it is known by (a played mark, a log line); the file's stem when absent.
+    if (auto n = j.find("name"); n != j.end()) {
+        if (n->is_string() && !n->get<std::string>().empty()) a->setName(n->get<std::string>());
+        else log::error(name + ": /name: expected a text that is not empty, got " + json_file::excerpt(*n));
+    }
     for (auto& [k, v] : j.items())
-        if (k != "type" && k != "fields") log::error(name + ": /" + k + ": unknown field '" + k + "'");
+        if (k != "type" && k != "fields" && k != "name") log::error(name + ": /" + k + ": unknown field '" + k + "'");
     return a;
 }
 

@@ -1,6 +1,7 @@
 // The wispwood command line: argument checking and a headless run of the demo content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +307,48 @@ TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
     auto marks = newMarks(json::parse(in2));
     EXPECT_EQ(marks["LostLantern"], false);
     EXPECT_EQ(marks["MoonGarden"], true);
+}
+
+// The committed script opens the garden's first memory game from the menu: its playlist
+// plays that board and then the night board (one wrong pair first, turned back), and comes
+// back to the menu. Both are marked played in the save file, and the next start shows it.
+TEST_F(DemoRun, AMemoryPlaylistOpenedFromTheMenuIsWonAndMarkedPlayed) {
+    fs::path dump = dir / "memory.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 32 --input " +
+                            content() + "/input/menu_memory.json --dump " + dump.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    EXPECT_EQ(d["scenes"][0], "MainMenu");
+    std::vector<std::string> lines;
+    for (auto& l : d["log"]) {
+        lines.push_back(l["text"]);
+        EXPECT_NE(l["level"], "error") << l["text"];
+        EXPECT_NE(l["level"], "warning") << l["text"];
+    }
+    for (const char* want : {"Load Memory 2x2", "Load Night Memory"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    // Both cards of every found pair sing; on the night board (the last twelve) the pitch
+    // rises pair by pair to the top of the record's range.
+    std::vector<double> chimes;
+    for (auto& p : d["audio"]["played"])
+        if (p["clip"] == "chime") chimes.push_back(p["pitch"].get<double>());
+    ASSERT_GE(chimes.size(), 16u);
+    const std::vector<double> night(chimes.end() - 12, chimes.end());
+    EXPECT_TRUE(std::is_sorted(night.begin(), night.end()));
+    EXPECT_LT(night.front(), night.back());
+    EXPECT_NEAR(night.back(), 1.25, 1e-3);
+    const std::string save = decryptedSave(dir / "data");
+    for (const char* mark : {"Memory2x2_PLAYED", "NightMemory_PLAYED"}) EXPECT_NE(save.find(mark), std::string::npos) << mark;
+    EXPECT_EQ(save.find("Memory4x3_PLAYED"), std::string::npos);
+
+    fs::path again = dir / "again.json";
+    r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " + again.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in2(again);
+    auto marks = newMarks(json::parse(in2));
+    EXPECT_EQ(marks["BT_Workshop Night Memory"], false);
+    EXPECT_EQ(marks["BT_Workshop Memory 4x3"], true);
 }
 
 // Nothing is open on the menu, so the back key leaves the application.

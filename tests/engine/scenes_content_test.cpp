@@ -269,6 +269,15 @@ TEST_F(ContentTest, DataAssetsLoadByPathAndByFolder) {
     EXPECT_EQ(resources::load<Asset>("Bank/b"), all[1]);
     EXPECT_TRUE(log::contains("Bank/bad.json: /fields/volume: expected a number", LogLevel::Error));
     EXPECT_EQ(resources::load<Asset>("Bank/none"), nullptr);
+    // A data asset is known by its file's stem unless it names itself.
+    EXPECT_EQ(all[0]->name(), "a");
+    write("resources/Bank/named.json", R"({"type": "Tests.Tune", "name": "Night Tune", "fields": {}})");
+    write("resources/Bank/badname.json", R"({"type": "Tests.Tune", "name": 7})");
+    ASSERT_TRUE(resources::load<Asset>("Bank/named"));
+    EXPECT_EQ(resources::load<Asset>("Bank/named")->name(), "Night Tune");
+    ASSERT_TRUE(resources::load<Asset>("Bank/badname"));
+    EXPECT_EQ(resources::load<Asset>("Bank/badname")->name(), "badname");
+    EXPECT_TRUE(log::contains("Bank/badname.json: /name: expected a text that is not empty, got 7", LogLevel::Error));
 }
 
 class DontDestroyProbe : public Component {
