@@ -15,14 +15,15 @@ run: build
 	@if [ -n "$$DISPLAY" ]; then \
 	  $(BUILD)/wispwood --content content; \
 	else \
-	  echo "No DISPLAY: the menu, then the demo story played headless with its input script (pictures in $(BUILD)/demo-*.png)"; \
-	  $(BUILD)/wispwood --content content --headless --seconds 4 --screenshot $(BUILD)/demo-menu.png; \
-	  pack=$$(mktemp -d); cp -r content/. $$pack; \
-	  sed -i 's/"firstSceneToLoad": "MainMenu"/"firstSceneToLoad": "MoonGarden"/' $$pack/scenes/Boot.json; \
-	  $(BUILD)/wispwood --content $$pack --headless --seconds 45 --input content/input/moon_garden.json \
-	    --screenshot-at 3=$(BUILD)/demo-title.png --screenshot-at 9.5=$(BUILD)/demo-pond.png \
-	    --screenshot-at 39.5=$(BUILD)/demo-finale.png --screenshot $(BUILD)/demo-back-home.png; \
-	  rm -rf $$pack; \
+	  echo "No DISPLAY: headless from a fresh data folder, menu -> story -> menu, then menu -> memory games -> menu (pictures in $(BUILD)/demo-*.png)"; \
+	  data=$$(mktemp -d); \
+	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 20 --input content/input/menu_story.json \
+	    --screenshot-at 2.4=$(BUILD)/demo-1-menu.png --screenshot-at 9.5=$(BUILD)/demo-2-story.png \
+	    --screenshot $(BUILD)/demo-3-back-at-the-menu.png && \
+	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 32 --input content/input/menu_memory.json \
+	    --screenshot-at 7.8=$(BUILD)/demo-4-memory.png --screenshot-at 19.5=$(BUILD)/demo-5-night-memory.png \
+	    --screenshot-at 25.5=$(BUILD)/demo-6-won.png --screenshot $(BUILD)/demo-7-back-at-the-menu.png; \
+	  status=$$?; rm -rf $$data; exit $$status; \
 	fi
 
 test: build
