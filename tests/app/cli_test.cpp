@@ -151,6 +151,9 @@ protected:
     }
     std::string gardenContent() const { return packStartingOn("MoonGarden"); }
     std::string lanternContent() const { return packStartingOn("LostLantern"); }
+    // Which menu buttons show their "new" mark when the stock pack starts again on the same
+    // data folder.
+    std::map<std::string, bool> marksOnTheNextStart() const;
     fs::path dir;
 };
 
@@ -281,6 +284,14 @@ std::map<std::string, bool> newMarks(const json& d) {
     return marks;
 }
 
+std::map<std::string, bool> DemoRun::marksOnTheNextStart() const {
+    fs::path again = dir / "again.json";
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " + again.string());
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(again);
+    return newMarks(json::parse(in));
+}
+
 // The committed script opens the lantern story from the menu, plays it through and comes
 // back to the menu; the next start of the application no longer marks that story as new.
 TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
@@ -300,11 +311,7 @@ TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     EXPECT_NE(decryptedSave(dir / "data").find("LostLantern_PLAYED"), std::string::npos);
 
-    fs::path again = dir / "again.json";
-    r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " + again.string());
-    ASSERT_EQ(r.code, 0) << r.err;
-    std::ifstream in2(again);
-    auto marks = newMarks(json::parse(in2));
+    auto marks = marksOnTheNextStart();
     EXPECT_EQ(marks["LostLantern"], false);
     EXPECT_EQ(marks["MoonGarden"], true);
 }
@@ -342,11 +349,7 @@ TEST_F(DemoRun, AMemoryPlaylistOpenedFromTheMenuIsWonAndMarkedPlayed) {
     for (const char* mark : {"Memory2x2_PLAYED", "NightMemory_PLAYED"}) EXPECT_NE(save.find(mark), std::string::npos) << mark;
     EXPECT_EQ(save.find("Memory4x3_PLAYED"), std::string::npos);
 
-    fs::path again = dir / "again.json";
-    r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 3 --dump " + again.string());
-    ASSERT_EQ(r.code, 0) << r.err;
-    std::ifstream in2(again);
-    auto marks = newMarks(json::parse(in2));
+    auto marks = marksOnTheNextStart();
     EXPECT_EQ(marks["BT_Workshop Night Memory"], false);
     EXPECT_EQ(marks["BT_Workshop Memory 4x3"], true);
 }
