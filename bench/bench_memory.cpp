@@ -102,6 +102,7 @@ void BM_MemoryBoardSetUp6x6(benchmark::State& state) {
         state.PauseTiming();
         if (m->cardCount() != kCards) state.SkipWithError("the board is not 6 x 6");
         destroyImmediate(host);
+        world::flushDestroyed();  // as the frame after would: keeps the lists compact
         state.ResumeTiming();
     }
     world::reset();
@@ -120,6 +121,7 @@ void BM_MemoryBaselinePlainCopies36(benchmark::State& state) {
         benchmark::DoNotOptimize(record.get());
         state.PauseTiming();
         destroyImmediate(root);
+        world::flushDestroyed();
         state.ResumeTiming();
     }
     world::reset();

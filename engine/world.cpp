@@ -82,7 +82,7 @@ void flushDestroyed() {
             if (GameObject* g = r.get()) destroyImmediate(g);
     }
     if (g_holes) {
-        for (auto* v : {&comps(), &upd()}) v->erase(std::remove(v->begin(), v->end(), nullptr), v->end());
+        for (auto* v : {&comps(), &upd(), &starts()}) v->erase(std::remove(v->begin(), v->end(), nullptr), v->end());
         g_holes = false;
     }
 }
