@@ -40,7 +40,7 @@ struct TouchState {
     bool cancel = false;
 };
 
-enum class Kind { Down, Move, Up, Key, Tap, Drag };
+enum class Kind { Down, Move, Up, Key, Tap, Drag, Wheel };
 
 struct ScriptEvent {
     int index;
@@ -67,6 +67,7 @@ struct State {
     int hook = 0;
     std::vector<TouchState> touches;
     Vec2 mouse;
+    Vec2 scroll;  // wheel steps this frame: x right, y up
     std::array<bool, 3> held{}, down{}, up{};
     std::set<std::string> keysHeld, keysDown, keysUp;
     // Script
@@ -285,6 +286,13 @@ void fire(const ScriptEvent& e) {
             st().drags.push_back(d);
             break;
         }
+        case Kind::Wheel: {
+            // The mouse goes to the point first, as a hand on a wheel mouse would.
+            if (f.contains("x")) st().mouse = fromWindow(f["x"].get<float>(), f["y"].get<float>());
+            const json& steps = f["wheel"];
+            st().scroll = st().scroll + Vec2{steps[0].get<float>(), steps[1].get<float>()};
+            break;
+        }
     }
 }
 
@@ -300,12 +308,13 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
         return std::nullopt;
     }
     static const std::vector<std::pair<std::string, Kind>> kinds{{"down", Kind::Down}, {"move", Kind::Move}, {"up", Kind::Up},
-                                                                 {"key", Kind::Key},   {"tap", Kind::Tap},   {"drag", Kind::Drag}};
+                                                                 {"key", Kind::Key},   {"tap", Kind::Tap},   {"drag", Kind::Drag},
+                                                                 {"wheel", Kind::Wheel}};
     std::vector<std::pair<std::string, Kind>> found;
     for (auto& k : kinds)
         if (j.contains(k.first)) found.push_back(k);
     if (found.size() != 1) {
-        scriptError(index, found.empty() ? "unknown kind: expected one of down, move, up, key, tap, drag"
+        scriptError(index, found.empty() ? "unknown kind: expected one of down, move, up, key, tap, drag, wheel"
                                          : "more than one kind in one event");
         return std::nullopt;
     }
@@ -348,6 +357,14 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
                 return bad("seconds must be a number of at least 0");
             if (f.contains("finger") && !f["finger"].is_number_integer()) return bad("finger must be a whole number");
             e.fields = f;
+            break;
+        }
+        case Kind::Wheel: {
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return bad("expected [x, y] wheel steps");
+            const bool hasX = j.contains("x"), hasY = j.contains("y");
+            if (hasX != hasY || (hasX && (!j["x"].is_number() || !j["y"].is_number())))
+                return bad("a point needs numbers x and y");
+            e.fields = j;
             break;
         }
     }
@@ -414,6 +431,7 @@ void update() {
     }
     s.down.fill(false);
     s.up.fill(false);
+    s.scroll = {0, 0};
     s.keysDown.clear();
     s.keysUp.clear();
 
@@ -455,6 +473,12 @@ void handleEvent(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) s.mouse = fromWindow(float(e.motion.x), float(e.motion.y));
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+            s.scroll = s.scroll + Vec2{float(e.wheel.x), float(e.wheel.y)} * flip;
+            break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
@@ -474,6 +498,7 @@ void reset() {
     auto& s = st();
     s.touches.clear();
     s.mouse = {};
+    s.scroll = {};
     s.held.fill(false);
     s.down.fill(false);
     s.up.fill(false);
@@ -489,6 +514,8 @@ void reset() {
 
 int touchCount() { return int(st().touches.size()); }
 Touch getTouch(int i) { return i >= 0 && i < touchCount() ? st().touches[std::size_t(i)].touch : Touch{}; }
+
+Vec2 mouseScrollDelta() { return st().scroll; }
 
 Vec2 mousePosition() { return st().mouse; }
 bool getMouseButton(int b) { return b >= 0 && b < 3 && st().held[std::size_t(b)]; }

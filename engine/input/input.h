@@ -53,6 +53,8 @@ int touchCount();
 Touch getTouch(int index);
 
 Vec2 mousePosition();
+// Wheel steps this frame (x right, y up; a flipped wheel is turned back).
+Vec2 mouseScrollDelta();
 // Buttons: 0 left, 1 right, 2 middle.
 bool getMouseButton(int button);
 bool getMouseButtonDown(int button);

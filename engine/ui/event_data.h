@@ -50,6 +50,7 @@ public:
     Vec2 position;       // screen pixels from the bottom-left
     Vec2 delta;          // since the last frame
     Vec2 pressPosition;  // where the press began
+    Vec2 scrollDelta;    // wheel steps this frame (the mouse only)
     float clickTime = 0;  // unscaled time of the last press
     int clickCount = 0;   // presses on the same object within 0.3 s, counting this one
 
@@ -116,6 +117,11 @@ public:
 class IEndDragHandler : public virtual IEventSystemHandler {
 public:
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
+};
+// The mouse wheel turned over the object (or a child without a handler of its own).
+class IScrollHandler : public virtual IEventSystemHandler {
+public:
+    virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 
 // True when `go` has an active and enabled component implementing H.

@@ -311,7 +311,7 @@ void mouse(int threshold) {
     Vec2 mp = input::mousePosition();
     bool anyButton = false;
     for (int b = 0; b < 3; ++b) anyButton = anyButton || input::getMouseButtonDown(b) || input::getMouseButton(b);
-    if (!(mp == P.lastMouse) || anyButton) P.mouseSeen = true;
+    if (!(mp == P.lastMouse) || anyButton || !(input::mouseScrollDelta() == Vec2{0, 0})) P.mouseSeen = true;
     if (!P.mouseSeen) return;
     RaycastResult hit = topHit(mp);
     for (int b = 0; b < 3; ++b) {
@@ -331,6 +331,12 @@ void mouse(int threshold) {
         if (!goOn(dp)) return;
         if (b == 0) enterExit(d, hit.object);
         if (!goOn(dp)) return;
+        if (b == 0) {
+            d.scrollDelta = input::mouseScrollDelta();
+            if (!(d.scrollDelta == Vec2{0, 0}))
+                executeHierarchy<IScrollHandler>(hit.object, [&](IScrollHandler& h) { h.OnScroll(d); });
+            if (!goOn(dp)) return;
+        }
         drag(d, threshold);
         if (!goOn(dp)) return;
     }

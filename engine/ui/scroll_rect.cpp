@@ -46,6 +46,7 @@ void ScrollRect::visit(Visitor& v) {
     WW_FIELD(v, elasticity);
     WW_FIELD(v, inertia);
     WW_FIELD(v, decelerationRate);
+    WW_FIELD(v, scrollSensitivity);
     WW_FIELD(v, onValueChanged);
 }
 
@@ -175,6 +176,21 @@ void ScrollRect::OnDrag(PointerEventData& e) {
         if (off.x != 0) pos.x -= rubberDelta(off.x, view_.w());
         if (off.y != 0) pos.y -= rubberDelta(off.y, view_.h());
     }
+    setContentAnchoredPosition(pos);
+}
+
+void ScrollRect::OnScroll(PointerEventData& e) {
+    if (dragging_ || !isActiveAndEnabled() || !content || !updateBounds()) return;
+    // Turning the wheel down goes on through the content: down a column, or along a row
+    // that only scrolls sideways (a sideways wheel moves it too).
+    Vec2 step{0, 0};
+    if (horizontal && !vertical) step.x = e.scrollDelta.x != 0 ? e.scrollDelta.x : -e.scrollDelta.y;
+    else if (vertical && !horizontal) step.y = e.scrollDelta.y;
+    else step = {e.scrollDelta.x, e.scrollDelta.y};
+    Vec2 pos = content->anchoredPosition + Vec2{-step.x, -step.y} * scrollSensitivity;
+    // The wheel stops at the ends instead of springing back from beyond them.
+    if (movementType != MovementType::Unrestricted) pos = pos + calculateOffset(pos - content->anchoredPosition);
+    velocity_ = {0, 0};
     setContentAnchoredPosition(pos);
 }
 

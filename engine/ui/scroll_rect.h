@@ -18,7 +18,8 @@ class ScrollRect : public Component,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,
-                   public IEndDragHandler {
+                   public IEndDragHandler,
+                   public IScrollHandler {
     WW_TYPE(ScrollRect)
 public:
     enum class MovementType { Unrestricted, Elastic, Clamped };
@@ -36,6 +37,8 @@ public:
     float elasticity = 0.1f;
     bool inertia = true;
     float decelerationRate = 0.135f;
+    // UI units the content moves for one step of the mouse wheel.
+    float scrollSensitivity = 60;
     // Raised with the normalised position whenever the content or viewport moved; content
     // calls get it with "argument": "Dynamic" (a Vector).
     UiEvent<Vec2> onValueChanged;
@@ -58,6 +61,7 @@ public:
     void OnBeginDrag(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
     void OnEndDrag(PointerEventData& eventData) override;
+    void OnScroll(PointerEventData& eventData) override;
 
 private:
     struct Bounds {

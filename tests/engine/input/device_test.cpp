@@ -30,6 +30,28 @@ protected:
     int idOf(int index) { return input::getTouch(index).fingerId; }
 };
 
+// Wheel steps add up within a frame, a flipped wheel is turned back, touch-made wheels are
+// left out, and the next frame starts from none.
+TEST_F(InputDevice, WheelStepsCountForOneFrame) {
+    auto wheel = [](Sint32 x, Sint32 y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.x = x;
+        e.wheel.y = y;
+        e.wheel.direction = direction;
+        e.wheel.which = which;
+        input::handleEvent(e);
+    };
+    input::update();
+    wheel(0, -1);
+    wheel(0, -2);
+    wheel(1, 0, SDL_MOUSEWHEEL_FLIPPED);
+    wheel(0, 5, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID);
+    EXPECT_EQ(input::mouseScrollDelta(), (engine::Vec2{-1, -3}));
+    input::update();
+    EXPECT_EQ(input::mouseScrollDelta(), (engine::Vec2{0, 0}));
+}
+
 TEST_F(InputDevice, FingerIdsAreSmallAndReusedOnceATouchIsOver) {
     const SDL_FingerID a = 0x7fff000011112222, b = 3, c = -42;
     input::update();

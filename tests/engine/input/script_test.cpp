@@ -227,6 +227,8 @@ TEST_F(InputScript, BadEventsAreLoggedWithTheirIndexAndSkipped) {
         {R"({"t": 0, "drag": {"from": [0, 0]}})", "\"to\""},
         {R"({"t": 0, "drag": {"from": [0, 0], "to": [1], "seconds": 1}})", "to:"},
         {R"({"t": 0, "drag": {"from": [0, 0], "to": [1, 1], "seconds": -1}})", "seconds"},
+        {R"({"t": 0, "wheel": -1})", "[x, y] wheel steps"},
+        {R"({"t": 0, "wheel": [0, -1], "x": 3})", "numbers x and y"},
         {"7", "expected an object"},
     };
     for (const auto& c : cases) {

@@ -83,6 +83,37 @@ TEST_F(UiScroll, TheDragThresholdIsInclusive) {
     }
 }
 
+// The mouse wheel over the view (here over its button) moves a sideways row along by
+// scrollSensitivity per step, down meaning on, and stops at either end.
+TEST_F(UiScroll, TheWheelMovesTheRowAlongAndStopsAtItsEnds) {
+    struct Case {
+        const char* name;
+        Vec2 steps;
+        Vec2 over;
+        float startX;
+        float endX;
+    } cases[] = {
+        {"one step down", {0, -1}, {20, 20}, 0, -60},
+        {"three steps down stop at the end", {0, -3}, {20, 20}, 0, -120},
+        {"up at the start stays", {0, 1}, {20, 20}, 0, 0},
+        {"one step up comes back", {0, 1}, {20, 20}, -100, -40},
+        {"a sideways wheel", {1, 0}, {20, 20}, 0, -60},
+        {"outside the view nothing moves", {0, -1}, {150, 20}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::input::reset();
+        engine::Time::reset();
+        content()->anchoredPosition = {c.startX, 0};
+        scroll_->inertia = false;
+        play(nlohmann::json::array({{{"t", 0.5 / 60.0}, {"wheel", {c.steps.x, c.steps.y}}, {"x", c.over.x},
+                                     {"y", rendertest::kHeight - c.over.y}}}));
+        frames(3);
+        EXPECT_FLOAT_EQ(content()->anchoredPosition.x, c.endX);
+        EXPECT_EQ(clicks_, 0);
+    }
+}
+
 TEST_F(UiScroll, HorizontalNormalizedPosition) {
     struct Case {
         float contentX;
