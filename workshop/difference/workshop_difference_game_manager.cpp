@@ -91,6 +91,8 @@ std::string WorkshopDifference_GameManager::Where() const {
 // has moved in, so the playlist goes on.
 void WorkshopDifference_GameManager::InitializeWorkshop(std::shared_ptr<Workshop_Data> workshopData) {
     Workshop_GameManager::InitializeWorkshop(std::move(workshopData));
+    // No touch counts until the board has moved in (Play's intro opens input).
+    LockInput();
     _toFind.clear();
     _finded.clear();
     _circles.clear();
