@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "engine/content.h"
 #include "engine/log.h"
@@ -61,6 +62,13 @@ engine::SpriteRenderer* FirstRenderer(engine::GameObject* go) {
     for (std::size_t i = 0; i < go->childCount(); ++i)
         if (auto* r = FirstRenderer(go->child(i))) return r;
     return nullptr;
+}
+
+// 6, 0.5 or 2.125: no trailing zeros in log lines.
+std::string Num(float v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
 }
 
 bool IsSolved(const std::vector<int>& order) {
@@ -149,17 +157,17 @@ void WorkshopRanger_GameManager::InitializeWorkshop(std::shared_ptr<Workshop_Dat
     const float ortho = cam ? cam->orthographicSize : 0;
     const float length = Utils::AreaSize(horizontal) - 2 * d->margin;
     if (!(length > 0)) {
-        engine::log::error(Where() + ": data.margin " + std::to_string(d->margin) + " leaves no room on the screen (" +
-                           std::to_string(Utils::AreaSize(horizontal)) + " units); nothing to play");
+        engine::log::error(Where() + ": data.margin " + Num(d->margin) + " leaves no room on the screen (" +
+                           Num(Utils::AreaSize(horizontal)) + " units); nothing to play");
         return;
     }
     if (d->cardMaxOrientedSize <= 0)
-        engine::log::warning(Where() + ": data.cardMaxOrientedSize is " + std::to_string(d->cardMaxOrientedSize) +
+        engine::log::warning(Where() + ": data.cardMaxOrientedSize is " + Num(d->cardMaxOrientedSize) +
                              "; the strips are not limited in length");
     _geometry = RangerGeometry::Compute(picturePixels, length, n, d->padding, d->cardMaxOrientedSize);
     const float s = _geometry.stripLength;
     if (!(s > 0)) {
-        engine::log::error(Where() + ": data.padding " + std::to_string(d->padding) + " leaves no room for " +
+        engine::log::error(Where() + ": data.padding " + Num(d->padding) + " leaves no room for " +
                            std::to_string(n) + " strips; nothing to play");
         _geometry = {};
         return;
@@ -350,6 +358,7 @@ engine::Routine WorkshopRanger_GameManager::Intro_MoveIn() {
     }
     const double left = d.transition_workshop_intro - (engine::Time::time - start);
     if (left > 0) co_await engine::WaitSeconds(left);
+    Check_Win();  // one strip has no other order: it is home as soon as it lands
 }
 
 bool WorkshopRanger_GameManager::IsWorkshopWin() {
