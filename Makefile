@@ -20,9 +20,9 @@ run: build
 	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 20 --input content/input/menu_story.json \
 	    --screenshot-at 2.4=$(BUILD)/demo-1-menu.png --screenshot-at 9.5=$(BUILD)/demo-2-story.png \
 	    --screenshot $(BUILD)/demo-3-back-at-the-menu.png && \
-	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 32 --input content/input/menu_memory.json \
-	    --screenshot-at 7.8=$(BUILD)/demo-4-memory.png --screenshot-at 19.5=$(BUILD)/demo-5-night-memory.png \
-	    --screenshot-at 25.5=$(BUILD)/demo-6-won.png --screenshot $(BUILD)/demo-7-back-at-the-menu.png; \
+	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 54 --input content/input/menu_memory.json \
+	    --screenshot-at 8.3=$(BUILD)/demo-4-memory.png --screenshot-at 21=$(BUILD)/demo-5-night-memory.png \
+	    --screenshot-at 36=$(BUILD)/demo-6-memory-4x3.png --screenshot $(BUILD)/demo-7-back-at-the-menu.png; \
 	  status=$$?; rm -rf $$data; exit $$status; \
 	fi
 

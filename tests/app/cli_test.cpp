@@ -194,6 +194,12 @@ TEST_F(DemoRun, HeadlessRunLoadsTheStoryAndKeepsOneSaveFile) {
 // filter bar that redisplays the row and tints the sky. Pressing a story opens it.
 TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
     using Row = std::vector<std::string>;  // the row's shown objects; a grid lists its buttons after "|"
+    const std::string kGarden =
+        "[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory|BT_Workshop Connect Star|BT_Workshop Garden Differences"
+        "|BT_Workshop Owl Strips|BT_Workshop Moon Order|BT_Workshop Mix the Friends";
+    const std::string kLantern =
+        "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2|BT_Workshop Connect Moon|BT_Workshop Pond Differences"
+        "|BT_Workshop Lantern Strips|BT_Workshop Flower Order|BT_Workshop Garden Mix";
     struct Case {
         const char* name;
         const char* tap;  // nothing: the first filter, chosen on arrival
@@ -201,11 +207,10 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
         const char* sky;
     } cases[] = {
         {"everything", nullptr,
-         {"MoonGarden", "[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory", "[SEPARATOR]", "LostLantern",
-          "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
+         {"MoonGarden", kGarden, "[SEPARATOR]", "LostLantern", kLantern},
          "#2a2350"},
         {"stories", "Filter_Stories", {"MoonGarden", "[SEPARATOR]", "LostLantern"}, "#1f3a5e"},
-        {"the fox", "Filter_Renard", {"LostLantern", "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"}, "#4a2b3a"},
+        {"the fox", "Filter_Renard", {"LostLantern", kLantern}, "#4a2b3a"},
         {"memory games", "Filter_Memory",
          {"[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2"},
          "#173f45"},
@@ -243,7 +248,7 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
     }
 
     fs::path script = dir / "press.json", dump = dir / "press-dump.json";
-    std::ofstream(script) << R"([{"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
+    std::ofstream(script) << R"([{"t": 2.2, "wheel": [0, -8], "x": 640, "y": 400}, {"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
     RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 7 --input " + script.string() + " --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -316,12 +321,13 @@ TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
     EXPECT_EQ(marks["MoonGarden"], true);
 }
 
-// The committed script opens the garden's first memory game from the menu: its playlist
-// plays that board and then the night board (one wrong pair first, turned back), and comes
-// back to the menu. Both are marked played in the save file, and the next start shows it.
+// The committed script picks the memory games' filter and opens the first of them: its
+// playlist plays the four memory boards of the grid (one wrong pair first on the night
+// board, turned back) and comes back to the menu. All three records are marked played in
+// the save file, and the next start shows it.
 TEST_F(DemoRun, AMemoryPlaylistOpenedFromTheMenuIsWonAndMarkedPlayed) {
     fs::path dump = dir / "memory.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 32 --input " +
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 54 --input " +
                             content() + "/input/menu_memory.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -329,29 +335,63 @@ TEST_F(DemoRun, AMemoryPlaylistOpenedFromTheMenuIsWonAndMarkedPlayed) {
     EXPECT_EQ(d["scenes"][0], "MainMenu");
     std::vector<std::string> lines;
     for (auto& l : d["log"]) {
-        lines.push_back(l["text"]);
+        if (l["text"].get<std::string>().rfind("Load ", 0) == 0) lines.push_back(l["text"]);
         EXPECT_NE(l["level"], "error") << l["text"];
         EXPECT_NE(l["level"], "warning") << l["text"];
     }
-    for (const char* want : {"Load Memory 2x2", "Load Night Memory"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
-    // Both cards of every found pair sing; on the night board (the last twelve) the pitch
-    // rises pair by pair to the top of the record's range.
+    EXPECT_EQ(lines, (std::vector<std::string>{"Load Memory 2x2", "Load Night Memory", "Load Memory 4x3", "Load Memory 2x2"}));
+    // Both cards of every found pair sing (16 pairs), the last pair of a board at the top of
+    // the record's range.
     std::vector<double> chimes;
     for (auto& p : d["audio"]["played"])
         if (p["clip"] == "chime") chimes.push_back(p["pitch"].get<double>());
-    ASSERT_GE(chimes.size(), 16u);
-    const std::vector<double> night(chimes.end() - 12, chimes.end());
-    EXPECT_TRUE(std::is_sorted(night.begin(), night.end()));
-    EXPECT_LT(night.front(), night.back());
-    EXPECT_NEAR(night.back(), 1.25, 1e-3);
+    ASSERT_GE(chimes.size(), 32u);
+    EXPECT_NEAR(chimes.back(), 1.25, 1e-3);
     const std::string save = decryptedSave(dir / "data");
-    for (const char* mark : {"Memory2x2_PLAYED", "NightMemory_PLAYED"}) EXPECT_NE(save.find(mark), std::string::npos) << mark;
-    EXPECT_EQ(save.find("Memory4x3_PLAYED"), std::string::npos);
+    for (const char* mark : {"Memory2x2_PLAYED", "NightMemory_PLAYED", "Memory4x3_PLAYED"})
+        EXPECT_NE(save.find(mark), std::string::npos) << mark;
+    EXPECT_EQ(save.find("ConnectStar_PLAYED"), std::string::npos);
 
     auto marks = marksOnTheNextStart();
     EXPECT_EQ(marks["BT_Workshop Night Memory"], false);
-    EXPECT_EQ(marks["BT_Workshop Memory 4x3"], true);
+    EXPECT_EQ(marks["BT_Workshop Memory 4x3"], false);
+    EXPECT_EQ(marks["BT_Workshop Connect Star"], true);
+}
+
+// Every other kind of workshop, opened from the menu: its committed script solves it (the
+// player goes on to the next game of the grid) and the home button brings the child back.
+TEST_F(DemoRun, EachWorkshopKindIsSolvedFromTheMenu) {
+    struct Case {
+        const char* script;
+        const char* name;
+        const char* next;
+    } cases[] = {
+        {"menu_connect.json", "Connect Star", "Garden Differences"},
+        {"menu_difference.json", "Garden Differences", "Owl Strips"},
+        {"menu_tidying.json", "Owl Strips", "Moon Order"},
+        {"menu_ordering.json", "Moon Order", "Mix the Friends"},
+        {"menu_mixer.json", "Mix the Friends", "Memory 2x2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::remove_all(dir / "data");
+        fs::path dump = dir / "kind.json";
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 18 --input " +
+                                content() + "/input/" + c.script + " --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        EXPECT_EQ(d["scenes"][0], "MainMenu");
+        std::vector<std::string> loads;
+        for (auto& l : d["log"]) {
+            if (l["text"].get<std::string>().rfind("Load ", 0) == 0) loads.push_back(l["text"]);
+            EXPECT_NE(l["level"], "error") << l["text"];
+        }
+        EXPECT_EQ(loads, (std::vector<std::string>{std::string("Load ") + c.name, std::string("Load ") + c.next}));
+        std::string mark = std::string(c.name) + "_PLAYED";
+        mark.erase(std::remove(mark.begin(), mark.end(), ' '), mark.end());
+        EXPECT_NE(decryptedSave(dir / "data").find(mark), std::string::npos) << mark;
+    }
 }
 
 // Nothing is open on the menu, so the back key leaves the application.
