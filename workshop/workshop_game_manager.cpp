@@ -3,6 +3,8 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "workshop/audio_manager.h"
+#include "workshop/workshop_asset.h"
+#include "workshop/workshop_player.h"
 
 namespace Moonfern::Wispwood::Workshop {
 
@@ -19,6 +21,12 @@ const Workshop_Data& DefaultRecord() {
 std::string Workshop_GameManager::Label() const {
     std::string s = "Workshop_GameManager " + type().name;
     if (gameObject()) s += " on " + gameObject()->path();
+    return s;
+}
+
+std::string Workshop_GameManager::AssetLabel(const std::string& kind) const {
+    std::string s = kind;
+    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
     return s;
 }
 

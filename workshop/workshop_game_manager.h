@@ -62,6 +62,8 @@ public:
     static bool InputAllowed(const engine::Component* piece);
 
     engine::Vec3 GetPosition(int index) const;
+    // "<kind> \"<asset name>\"" for error messages: which workshop of the content is wrong.
+    std::string AssetLabel(const std::string& kind) const;
     int elementsCount() const { return int(_elementsPosition.size()); }
 
     void PlayAnimation_IntroWorkshop();

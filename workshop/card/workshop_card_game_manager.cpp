@@ -40,6 +40,22 @@ void WorkshopCard_GameManager::Swap(int a, int b) {
     if (Workshop_Card* c = CardAt(b)) c->positionIndex = b;
 }
 
+void WorkshopCard_GameManager::DealToSlots(const std::vector<int>& slotOfCard) {
+    std::vector<engine::Ref<Workshop_Card>> bySlot(_cards.size());
+    for (std::size_t k = 0; k < _cards.size() && k < slotOfCard.size(); ++k) {
+        const std::size_t slot = std::size_t(slotOfCard[k]);
+        if (slot >= bySlot.size() || slot >= _elementsPosition.size()) continue;
+        Workshop_Card* c = _cards[k].get();
+        bySlot[slot] = c;
+        if (!c) continue;
+        c->positionIndex = int(slot);
+        engine::Vec3 above = _elementsPosition[slot];
+        above.y += _positionAboveScreenForCardToStay;
+        c->transform()->setPosition(above);
+    }
+    _cards = std::move(bySlot);
+}
+
 void WorkshopCard_GameManager::AlignCamera() { Utils::AlignPosition(_elementsPosition, Utils::CameraMiddle()); }
 
 float WorkshopCard_GameManager::SlotPitch(int cardId, float min, float max) const {

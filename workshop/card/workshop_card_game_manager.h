@@ -37,6 +37,9 @@ public:
     // Exchanges the cards of slots a and b and tells each its new slot.
     void Swap(int a, int b);
     // Moves the slot positions so that their bounds centre is on the camera middle.
+    // Card k goes to slot slotOfCard[k], waiting above it (by _positionAboveScreenForCardToStay)
+    // to be dealt; _cards is then indexed by slot again.
+    void DealToSlots(const std::vector<int>& slotOfCard);
     void AlignCamera();
     void PlayAudioCardIn(int cardId);
     void PlayAudioCardOut(int cardId);

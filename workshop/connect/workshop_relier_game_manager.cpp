@@ -42,11 +42,7 @@ namespace {
 constexpr int SLIDE_STEPS = 10;
 }  // namespace
 
-std::string WorkshopRelier_GameManager::Where() const {
-    std::string s = "Connect workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopRelier_GameManager::Where() const { return AssetLabel("Connect workshop"); }
 
 Workshop_RelierNode* WorkshopRelier_GameManager::NodeAt(int index) const {
     return index >= 0 && index < nodeCount() ? _nodes[std::size_t(index)].get() : nullptr;

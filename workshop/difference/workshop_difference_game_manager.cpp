@@ -78,11 +78,7 @@ bool PressBeganThisFrame(engine::Vec3& screen) {
 }
 }  // namespace
 
-std::string WorkshopDifference_GameManager::Where() const {
-    std::string s = "Difference workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopDifference_GameManager::Where() const { return AssetLabel("Difference workshop"); }
 
 // Content that breaks the board's rules is played as far as it can be: no "_Mask" child
 // leaves every child a candidate; candidates without a collider on both copies are left

@@ -45,11 +45,7 @@ constexpr float HORIZONTAL_RATIO = 1.3333334f;
 constexpr float DEAL_HEIGHT_ABOVE_VIEW = 2;
 }  // namespace
 
-std::string WorkshopMemory_GameManager::Where() const {
-    std::string s = "Memory workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopMemory_GameManager::Where() const { return AssetLabel("Memory workshop"); }
 
 // A record that cannot fill its grid is cut down to what it can play, so the child still
 // gets a game: an odd card count leaves the last card out; fewer pictures than pairs plays

@@ -103,11 +103,7 @@ void Workshop_MixController::ShowBand() {
 
 WorkshopMixer_GameManager::~WorkshopMixer_GameManager() = default;
 
-std::string WorkshopMixer_GameManager::Where() const {
-    std::string s = "Mixer workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopMixer_GameManager::Where() const { return AssetLabel("Mixer workshop"); }
 
 Workshop_MixController* WorkshopMixer_GameManager::RowAt(int i) const {
     if (i < 0 || i >= RowCount()) return nullptr;

@@ -52,11 +52,7 @@ int WorkshopOrdonnerItems_GameManager::PictureIndex(int index, int cardCount, in
     return std::min(index * step, pictureCount - 1);
 }
 
-std::string WorkshopOrdonnerItems_GameManager::Where() const {
-    std::string s = "Ordering workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopOrdonnerItems_GameManager::Where() const { return AssetLabel("Ordering workshop"); }
 
 // Content that asks for more than it can show is cut down to what it can (a card per
 // picture at most, missing pictures left out); content that can show nothing builds an
@@ -206,18 +202,7 @@ void WorkshopOrdonnerItems_GameManager::Pre_Intro() {
     } while (!Utils::IsNumberMixed(slots) && ++tries < MAX_SHUFFLES);
     if (!Utils::IsNumberMixed(slots)) std::rotate(slots.begin(), slots.begin() + 1, slots.end());
 
-    std::vector<engine::Ref<Workshop_Card>> bySlot(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        Workshop_Card* c = _cards[std::size_t(k)].get();
-        const int slot = slots[std::size_t(k)];
-        bySlot[std::size_t(slot)] = c;
-        if (!c) continue;
-        c->positionIndex = slot;
-        engine::Vec3 above = _elementsPosition[std::size_t(slot)];
-        above.y += _positionAboveScreenForCardToStay;
-        c->transform()->setPosition(above);
-    }
-    _cards = std::move(bySlot);
+    DealToSlots(slots);
 }
 
 engine::Routine WorkshopOrdonnerItems_GameManager::Intro_MoveIn() {

@@ -93,11 +93,7 @@ RangerGeometry RangerGeometry::Compute(float picturePixels, float length, int n,
     return g;
 }
 
-std::string WorkshopRanger_GameManager::Where() const {
-    std::string s = "Tidying workshop";
-    if (auto* p = dynamic_cast<Workshop_Player*>(player.get()); p && p->toLoad) s += " \"" + p->toLoad->name() + "\"";
-    return s;
-}
+std::string WorkshopRanger_GameManager::Where() const { return AssetLabel("Tidying workshop"); }
 
 bool WorkshopRanger_GameManager::IsHorizontal() const {
     const WorkshopRanger_GameManager_Data* d = Datas();
@@ -325,18 +321,7 @@ void WorkshopRanger_GameManager::Pre_Intro() {
             for (int k = 0; k < n; ++k) order[std::size_t(k)] = (k + 1) % n;
         }
     }
-    std::vector<engine::Ref<Workshop_Card>> bySlot(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        const int slot = order[std::size_t(k)];
-        Workshop_Card* c = _cards[std::size_t(k)].get();
-        bySlot[std::size_t(slot)] = c;
-        if (!c) continue;
-        c->positionIndex = slot;
-        engine::Vec3 at = _elementsPosition[std::size_t(slot)];
-        at.y += _positionAboveScreenForCardToStay;
-        c->transform()->setPosition(at);
-    }
-    _cards = std::move(bySlot);
+    DealToSlots(order);
 }
 
 engine::Routine WorkshopRanger_GameManager::Intro_MoveIn() {
