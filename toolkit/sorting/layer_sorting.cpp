@@ -44,6 +44,12 @@ SortingFields SortingFieldsOf(engine::Component* c) {
 void SortingLayerEnum::visit(engine::Visitor& v) {
     WW_FIELD(v, index);
     WW_FIELD(v, id);
+    // Content may name the layer ("name": "Drag") instead of giving its hashed id.
+    engine::EnumNames layers;
+    for (const std::string& layer : engine::render::sortingLayers()) layers.emplace_back(layer, engine::render::sortingLayerId(layer));
+    const int before = id;
+    v.enumValue("name", id, layers);
+    if (id != before) index = engine::render::sortingLayerIndex(engine::render::sortingLayerName(id));
 }
 void LayerMaskEnum::visit(engine::Visitor& v) {
     WW_FIELD(v, index);

@@ -11,6 +11,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/sorting.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/content.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
 #include "engine/time.h"
@@ -22,6 +23,7 @@ using namespace engine;
 using Moonfern::Tools::LayerMaskEnum;
 using Moonfern::Tools::LayerMaskShared;
 using Moonfern::Tools::LayerSorting;
+using Moonfern::Tools::SortingLayerEnum;
 
 namespace {
 
@@ -139,6 +141,41 @@ TEST_F(LayerSortingTest, DisabledSortingStopsFollowing) {
     root->transform()->localPosition = {2, 0, 0};
     app::step();
     EXPECT_EQ(a->sortingOrder, 0);
+}
+
+class LayerHolder : public Component {
+    WW_TYPE(LayerHolder)
+public:
+    void visit(Visitor& v) override { WW_FIELD(v, layer); }
+    SortingLayerEnum layer;
+};
+WW_REGISTER(LayerHolder, "Tests.LayerHolder", Component)
+
+// Content gives a layer by name or by its hashed id; a name that is no layer is an error
+// naming the file and the field, and the layer stays as it was.
+TEST_F(LayerSortingTest, ALayerFieldTakesANameOrAnId) {
+    struct Case {
+        const char* fields;
+        const char* layer;
+        int index;
+        bool error;
+    } cases[] = {
+        {R"({"layer": {"name": "Drag"}})", "Drag", 2, false},
+        {R"({"layer": {"name": "Background"}})", "Background", 1, false},
+        {R"({"layer": {"index": 2, "id": ID}})", "Drag", 2, false},
+        {R"({"layer": {"name": "Nowhere"}})", "Default", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields);
+        log::clear();
+        std::string text = c.fields;
+        if (auto at = text.find("ID"); at != std::string::npos) text.replace(at, 2, std::to_string(render::sortingLayerId("Drag")));
+        auto* h = GameObject::create("Holder")->addComponent<LayerHolder>();
+        content::readFields(*h, nlohmann::json::parse(text), "card.json", "/fields");
+        EXPECT_EQ(render::sortingLayerName(h->layer.id), c.layer);
+        EXPECT_EQ(h->layer.index, c.index);
+        EXPECT_EQ(log::contains("card.json: /fields/layer/name", LogLevel::Error), c.error);
+    }
 }
 
 TEST(LayerMaskSharedTable, NamesLayersAndMasks) {
