@@ -373,6 +373,73 @@ TEST_F(CollectionTest, ABoardWithNothingToCollectIsWonAtOnce) {
     EXPECT_TRUE(manager->IsInputLocked());
 }
 
+TEST_F(CollectionTest, MoveOutTakesEveryCollectorDownWithinTheOutroTime) {
+    Build({{1, {-2, 0, 0}, 1, Mode::Random, 1}, {2, {2, 0, 0}, 1, Mode::Random, 1}}, {{1, {0, 2, 0}, 0, false}});
+    manager->_positionAboveScreenToStay = 10;
+    manager->rawData->transition_workshop_outro = 0.6f;
+    manager->rawData->moveOutSpeed = 100;
+    bool done = false;
+    auto run = [&]() -> engine::Routine {
+        co_await manager->Outro_MoveOut();
+        done = true;
+    };
+    manager->startCoroutine(run());
+    seconds(0.5);
+    EXPECT_FALSE(done) << "the move-out lasts the outro time";
+    seconds(0.3);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(Collector(0)->transform()->position().y, -10, 1e-3);
+    EXPECT_NEAR(Collector(1)->transform()->position().y, -10, 1e-3);
+}
+
+// One collector per item: the search ignores overlapping collectors of another id.
+class PairManager : public WorkshopCollection_GameManager {
+    WW_TYPE(PairManager)
+public:
+    void InitItemCollector() override {}
+    void InitItems() override {}
+    void AlignCamera() override {}
+    engine::Routine Outro_Win() override { co_return; }
+    engine::Routine Intro_MoveIn() override { co_return; }
+    void Pre_Intro() override {}
+};
+WW_REGISTER(PairManager, "Test.PairManager", WorkshopCollection_GameManager)
+
+TEST_F(CollectionTest, TheSinglePlaceSearchIgnoresCollectorsOfAnotherId) {
+    auto* host = engine::GameObject::create("Board");
+    auto* m = host->addComponent<PairManager>();
+    auto collectorAt = [&](int id, Vec3 at) {
+        auto* go = engine::GameObject::create("Collector", host);
+        go->transform()->setPosition(at);
+        go->addComponent<engine::BoxCollider2D>();
+        auto* c = go->addComponent<Workshop_ItemCollector>();
+        c->id = id;
+        m->_receptions.emplace_back(c);
+    };
+    collectorAt(2, {0, 0, 0});
+    collectorAt(1, {0.3f, 0, 0});
+    collectorAt(1, {5, 0, 0});
+    auto* go = engine::GameObject::create("Item", host);
+    go->addComponent<engine::BoxCollider2D>()->size = {0.5f, 0.5f};
+    auto* item = go->addComponent<Workshop_ItemToCollect>();
+    item->manager = m;
+    m->_items.emplace_back(item);
+    const struct {
+        int id;
+        Vec3 at;
+        int expected;
+    } cases[] = {{1, {0.1f, 0, 0}, 1}, {2, {0.1f, 0, 0}, 0}, {1, {-0.55f, 0, 0}, -1}, {3, {0.1f, 0, 0}, -1}};
+    for (const auto& c : cases) {
+        item->id = c.id;
+        go->transform()->setPosition(c.at);
+        EXPECT_EQ(m->FindCollectorAbove(item), c.expected) << "id " << c.id << " at x " << c.at.x;
+    }
+    EXPECT_FALSE(m->IsWorkshopWin());
+    item->MatchWithCollector(m->_receptions[1].get(), false);
+    EXPECT_TRUE(m->IsWorkshopWin());
+    EXPECT_FALSE(m->_receptions[1]->_renderer) << "no picture in this fixture";
+}
+
 struct PitchCase {
     const char* name;
     int index, count;
