@@ -1,9 +1,12 @@
 #include "workshop/card/workshop_card_game_manager.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "engine/log.h"
 #include "toolkit/audio/pooled_audio_manager.h"
+#include "services/extensions.h"
+#include "services/random.h"
 #include "workshop/utils.h"
 
 namespace Moonfern::Wispwood::Workshop {
@@ -38,6 +41,19 @@ void WorkshopCard_GameManager::Swap(int a, int b) {
     std::swap(_cards[std::size_t(a)], _cards[std::size_t(b)]);
     if (Workshop_Card* c = CardAt(a)) c->positionIndex = a;
     if (Workshop_Card* c = CardAt(b)) c->positionIndex = b;
+}
+
+std::vector<int> WorkshopCard_GameManager::ShuffledSlots(int n, const std::function<bool(const std::vector<int>&)>& accepted,
+                                                         int maxTries) {
+    std::vector<int> slots(static_cast<std::size_t>(std::max(n, 0)));
+    std::iota(slots.begin(), slots.end(), 0);
+    Moonfern::Tools::Random rng(Moonfern::Tools::Random::Shared().Next());
+    int tries = 0;
+    do {
+        Moonfern::Tools::Extensions_IList::Shuffle(slots, rng);
+    } while (!accepted(slots) && ++tries < maxTries);
+    if (!accepted(slots)) std::rotate(slots.begin(), slots.begin() + std::min<std::size_t>(1, slots.size()), slots.end());
+    return slots;
 }
 
 void WorkshopCard_GameManager::DealToSlots(const std::vector<int>& slotOfCard) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the card workshops share: the record base (the card template, its colours, the gap
 // between cards and the card sounds) and the manager base that owns the cards by slot.
+#include <functional>
 #include <vector>
 
 #include "engine/asset.h"
@@ -40,6 +41,11 @@ public:
     // Card k goes to slot slotOfCard[k], waiting above it (by _positionAboveScreenForCardToStay)
     // to be dealt; _cards is then indexed by slot again.
     void DealToSlots(const std::vector<int>& slotOfCard);
+    // Slot numbers 0 ... n-1 shuffled from the shared generator (a seeded run deals the same
+    // board) until `accepted` takes them; after `maxTries` refusals, the order turned by one
+    // slot, so the loop always ends.
+    static std::vector<int> ShuffledSlots(int n, const std::function<bool(const std::vector<int>&)>& accepted,
+                                          int maxTries = 64);
     void AlignCamera();
     void PlayAudioCardIn(int cardId);
     void PlayAudioCardOut(int cardId);

@@ -192,17 +192,8 @@ void WorkshopOrdonnerItems_GameManager::UnLoad() {
 void WorkshopOrdonnerItems_GameManager::Pre_Intro() {
     const int n = cardCount();
     if (n == 0) return;
-    // From the shared generator, so a seeded run deals the same board.
-    std::vector<int> slots(static_cast<std::size_t>(n));
-    std::iota(slots.begin(), slots.end(), 0);
-    Moonfern::Tools::Random rng(Moonfern::Tools::Random::Shared().Next());
-    int tries = 0;
-    do {
-        Moonfern::Tools::Extensions_IList::Shuffle(slots, rng);
-    } while (!Utils::IsNumberMixed(slots) && ++tries < MAX_SHUFFLES);
-    if (!Utils::IsNumberMixed(slots)) std::rotate(slots.begin(), slots.begin() + 1, slots.end());
-
-    DealToSlots(slots);
+    // Never in order either way while another order exists.
+    DealToSlots(ShuffledSlots(n, Utils::IsNumberMixed, MAX_SHUFFLES));
 }
 
 engine::Routine WorkshopOrdonnerItems_GameManager::Intro_MoveIn() {

@@ -309,19 +309,11 @@ void WorkshopRanger_GameManager::UnLoad() {
 void WorkshopRanger_GameManager::Pre_Intro() {
     const int n = cardCount();
     if (n == 0) return;
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) order[std::size_t(k)] = k;
-    Moonfern::Tools::Random rng(Moonfern::Tools::Random::Shared().Next());
-    if (n >= 2) {
-        int tries = 0;
-        do {
-            Moonfern::Tools::Extensions_IList::Shuffle(order, rng);
-        } while ((!Utils::IsNumberMixed(order) || IsSolved(order)) && ++tries < MAX_SHUFFLES);
-        if (!Utils::IsNumberMixed(order) || IsSolved(order)) {
-            for (int k = 0; k < n; ++k) order[std::size_t(k)] = (k + 1) % n;
-        }
-    }
-    DealToSlots(order);
+    // One strip has no other order; two strips pass IsNumberMixed in any order, so the solved
+    // one is refused here as well.
+    DealToSlots(ShuffledSlots(
+        n, [n](const std::vector<int>& order) { return n < 2 || (Utils::IsNumberMixed(order) && !IsSolved(order)); },
+        MAX_SHUFFLES));
 }
 
 engine::Routine WorkshopRanger_GameManager::Intro_MoveIn() {

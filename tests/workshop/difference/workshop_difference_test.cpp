@@ -19,6 +19,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/sprite_renderer.h"
 #include "services/random.h"
+#include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "toolkit/actions/interaction.h"
@@ -153,12 +154,6 @@ protected:
         int n = 0;
         for (auto& [w, go] : played) n += w == what;
         return n;
-    }
-    std::vector<float> Pitches(const std::string& clip) const {
-        std::vector<float> out;
-        for (auto& r : engine::audio::playLog())
-            if (r.clip == clip) out.push_back(r.pitch);
-        return out;
     }
 
     Workshop_Player* player = nullptr;
@@ -356,7 +351,7 @@ TEST_F(DifferenceTest, TheFoundSoundRisesToItsMaximumOnTheLastDifference) {
     PlayToTheGame(m);
     while (!m->_toFind.empty()) ASSERT_TRUE(m->TouchAt(At(m->_toFind.back(), m->_toFind.size() % 2 == 0)));
     // min + found / (found + left) x (max - min)
-    const std::vector<float> pitches = Pitches("one");
+    const std::vector<float> pitches = ww::test::PlayedPitches("one");
     const std::vector<float> expected = {1.0f, 1.2f, 1.4f, 1.6f};
     ASSERT_EQ(pitches.size(), expected.size());
     for (std::size_t i = 0; i < pitches.size(); ++i) EXPECT_NEAR(pitches[i], expected[i], 1e-5) << "difference " << i;
@@ -382,12 +377,12 @@ TEST_F(DifferenceTest, TheCopiesComeDownIntoPlaceWithTheirSoundsAndTheRootLeaves
     EXPECT_NEAR((m->_sideL->transform()->position() - leftHome).length(), 0, 1e-4);
     EXPECT_NEAR((m->_sideR->transform()->position() - rightHome).length(), 0, 1e-4);
     EXPECT_NEAR((m->_progressionBarController->gameObject()->transform()->position() - barHome).length(), 0, 1e-4);
-    EXPECT_EQ(Pitches("one"), (std::vector<float>{1, 1, 1}));
+    EXPECT_EQ(ww::test::PlayedPitches("one"), (std::vector<float>{1, 1, 1}));
 
     const Vec3 rootHome = m->_rootCollectors->transform()->position();
     ASSERT_TRUE(m->TouchAt(At(m->_toFind[0], false)));
     seconds(1.75 + 1.2);
-    EXPECT_EQ(Pitches("two"), (std::vector<float>{1}));
+    EXPECT_EQ(ww::test::PlayedPitches("two"), (std::vector<float>{1}));
     EXPECT_NEAR(m->_rootCollectors->transform()->position().y, rootHome.y - m->_positionAboveScreenToStay, 1e-3);
 }
 

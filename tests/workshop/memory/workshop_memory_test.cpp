@@ -16,6 +16,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "services/random.h"
+#include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "toolkit/actions/interaction.h"
@@ -441,12 +442,6 @@ protected:
         MemoryTest::SetUp();
         engine::audio::clearPlayLog();
     }
-    std::vector<float> Pitches(const std::string& clip) const {
-        std::vector<float> out;
-        for (auto& r : engine::audio::playLog())
-            if (r.clip == clip) out.push_back(r.pitch);
-        return out;
-    }
 };
 
 // Dealt in slot order, each card's sound a step higher: min + (max - min) x slot / cards.
@@ -465,7 +460,7 @@ TEST_F(MemorySoundTest, CardsDealtInSlotOrderRiseInPitchAndSoDoTheyLeaving) {
     ASSERT_TRUE(m);
     m->isLastWorkshopOfPlaylist = false;  // so the board moves out after the win
     PlayToTheGame(m);
-    EXPECT_EQ(Pitches("one"), (std::vector<float>{0.5f, 0.75f, 1.f, 1.25f}));
+    EXPECT_EQ(ww::test::PlayedPitches("one"), (std::vector<float>{0.5f, 0.75f, 1.f, 1.25f}));
     seconds(0.5);  // the move-in waits a view's height of travel; the last card may come from higher
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR((m->CardAt(k)->transform()->position() - m->GetPosition(k)).length(), 0, 1e-4) << "slot " << k;
@@ -478,7 +473,7 @@ TEST_F(MemorySoundTest, CardsDealtInSlotOrderRiseInPitchAndSoDoTheyLeaving) {
     }
     ASSERT_TRUE(m->_isAlreadyWin);
     seconds(1.75 + 1.2);
-    EXPECT_EQ(Pitches("two"), (std::vector<float>{1.f, 1.25f, 1.5f, 1.75f}));
+    EXPECT_EQ(ww::test::PlayedPitches("two"), (std::vector<float>{1.f, 1.25f, 1.5f, 1.75f}));
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(m->CardAt(k)->transform()->position().y, m->GetPosition(k).y - m->_positionAboveScreenForCardToStay, 1e-3)
             << "slot " << k;

@@ -18,6 +18,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture.h"
 #include "services/random.h"
+#include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "toolkit/actions/interaction.h"
@@ -507,12 +508,6 @@ protected:
         MixerTest::SetUp();
         engine::audio::clearPlayLog();
     }
-    std::vector<float> Pitches(const std::string& clip) const {
-        std::vector<float> out;
-        for (auto& r : engine::audio::playLog())
-            if (r.clip == clip) out.push_back(r.pitch);
-        return out;
-    }
 };
 
 TEST_F(MixerSoundTest, RowsArriveRisingInPitchAndTheBoardLeavesDownwardsWithItsSound) {
@@ -530,7 +525,7 @@ TEST_F(MixerSoundTest, RowsArriveRisingInPitchAndTheBoardLeavesDownwardsWithItsS
     const double start = Time::time;
     PlayToTheGame(m);
     EXPECT_NEAR(Time::time - start, 1, 3.0 / 60) << "the move-in lasts transition_workshop_intro";
-    EXPECT_EQ(Pitches("one"), (std::vector<float>{0.5f, 0.75f, 1.f, 1.25f}));
+    EXPECT_EQ(ww::test::PlayedPitches("one"), (std::vector<float>{0.5f, 0.75f, 1.f, 1.25f}));
     const Vec3 held = m->_root->transform()->position();
     const int target = m->RowAt(m->MiddleRow())->id;
     for (int i = 0; i < 4; ++i)
@@ -541,9 +536,9 @@ TEST_F(MixerSoundTest, RowsArriveRisingInPitchAndTheBoardLeavesDownwardsWithItsS
         StepTo(m, 0, target);
     }
     ASSERT_TRUE(m->_isAlreadyWin);
-    EXPECT_TRUE(Pitches("two").empty());
+    EXPECT_TRUE(ww::test::PlayedPitches("two").empty());
     seconds(1.75 + 1.1);
-    EXPECT_EQ(Pitches("two"), (std::vector<float>{1.f}));
+    EXPECT_EQ(ww::test::PlayedPitches("two"), (std::vector<float>{1.f}));
     EXPECT_NEAR(m->_root->transform()->position().y, held.y - m->_positionAboveScreenToStay, 1e-3);
 }
 
