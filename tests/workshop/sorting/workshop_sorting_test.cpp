@@ -19,9 +19,11 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture.h"
 #include "services/random.h"
+#include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "toolkit/actions/interaction.h"
+#include "toolkit/audio/pooled_audio_manager.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/sorting/workshop_trier_game_manager.h"
 #include "workshop/utils.h"
@@ -472,6 +474,54 @@ TEST_F(SortingTest, ARecordOfAnotherTypePlaysNothing) {
     EXPECT_TRUE(m->_items.empty());
     EXPECT_TRUE(m->_collectors.empty());
     EXPECT_TRUE(Logged("not a WorkshopTrier_GameManager_Data")) << LogText();
+}
+
+// ---------------------------------------------------------------- sounds
+
+// The sounds on the pooled sources of a content pack that has some.
+class SortingSoundTest : public SortingTest {
+protected:
+    std::string contentName() const override { return "pool"; }
+    void SetUp() override {
+        Moonfern::Tools::PooledAudioManager::defaultSource.reset();
+        SortingTest::SetUp();
+        engine::audio::clearPlayLog();
+    }
+};
+
+// Objects come in one after the other, each a step higher; the boxes come in, and the win
+// sounds, at pitch 1 whatever the record's box pitches; each object carries the record's
+// press, drop and drop-in-box sounds.
+TEST_F(SortingSoundTest, ObjectsComeInRisingInPitchAndTheBoxesSoundAtPitchOne) {
+    auto record = MakeRecord(2, 2, 2);
+    auto* bank = engine::resources::load<Moonfern::Tools::AudioClipBank>("banks/Plain");
+    ASSERT_TRUE(bank);
+    const Moonfern::Tools::DataEnum_AudioClipBank one(bank, "one"), two(bank, "two");
+    record->audioItemIn = one;
+    record->pitchAudioItemInMin = 0.5f;
+    record->pitchAudioItemInMax = 1.5f;
+    record->audioCollectorIn = two;
+    record->pitchAudioCollectorInMin = record->pitchAudioCollectorInMax = 2;
+    record->audioCollectorOut = one;
+    record->pitchAudioCollectorOutMin = record->pitchAudioCollectorOutMax = 3;
+    record->audioObjectReleaseOnCollector = two;
+    WorkshopTrier_GameManager* m = SetUpBoard(record);
+    ASSERT_TRUE(m);
+    for (auto& i : m->_items) {
+        EXPECT_EQ(i->audioOnReleaseOnCollector.Clip(), two.Clip());
+        EXPECT_FALSE(i->audioOnTouch.Clip()) << "the record has no press sound";
+    }
+    PlayToTheGame(m);
+    EXPECT_EQ(ww::test::PlayedPitches("one"), (std::vector<float>{0.5f, 0.75f, 1.f, 1.25f}));
+    EXPECT_EQ(ww::test::PlayedPitches("two"), (std::vector<float>{1.f}));
+
+    for (auto& i : m->_items) DragAndDrop(i.get(), BoxOf(m, i.get())->transform()->position());
+    ASSERT_TRUE(m->_isAlreadyWin);
+    frames(2);
+    EXPECT_EQ(ww::test::PlayedPitches("two").size(), 5u) << "one drop-in-box sound per object";
+    const std::vector<float> ones = ww::test::PlayedPitches("one");
+    ASSERT_EQ(ones.size(), 5u);
+    EXPECT_EQ(ones.back(), 1.f) << "the win sound";
 }
 
 }  // namespace workshopsortingtest
