@@ -4,6 +4,7 @@
 
 #include "engine/content.h"
 #include "engine/log.h"
+#include "engine/physics/collider2d.h"
 #include "engine/render/camera.h"
 #include "engine/time.h"
 #include "services/extensions.h"
@@ -109,6 +110,11 @@ void WorkshopTrier_GameManager::InitItemCollector() {
     if (!itemTpl || !itemTpl->getComponent<Workshop_ItemToCollect>()) {
         engine::log::error(Where() + ": data.itemTemplate " + (itemTpl ? "has no Workshop_ItemToCollect" : "names no template") +
                            "; nothing to play");
+        return;
+    }
+    // Without a collider no object could ever be dropped into a box.
+    if (!itemTpl->getComponent<engine::BoxCollider2D>()) {
+        engine::log::error(Where() + ": data.itemTemplate has no BoxCollider2D; nothing to play");
         return;
     }
     // Categories without a box picture cannot be shown.
