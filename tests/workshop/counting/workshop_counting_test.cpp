@@ -457,27 +457,49 @@ TEST_P(FullBasketTest, ABasketHoldingItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullBasketTest, ::testing::ValuesIn(kFullCases), ww::test::CaseName);
 
-TEST_F(CountingTest, AnObjectTakenOutFreesItsPlaceAndGoesBackToItsSlot) {
-    WorkshopDenombrer_GameManager* m = SetUpBoard(Asset(Record(3)));
+// Pressing the first object put in takes that one out, except in by-order mode, where only
+// the last one put in can leave and is picked up instead.
+struct TakeOutCase {
+    const char* name;
+    Workshop_ItemCollectorMultiple::EHotspotMode mode;
+    int leaves;  // occupied index of the object that leaves
+};
+void PrintTo(const TakeOutCase& c, std::ostream* os) { *os << c.name; }
+class TakeOutTest : public CountingTest, public ::testing::WithParamInterface<TakeOutCase> {};
+const TakeOutCase kTakeOutCases[] = {
+    {"AtRandomThePressedOneLeaves", Workshop_ItemCollectorMultiple::EHotspotMode::Random, 0},
+    {"InOrderTheLastOneLeaves", Workshop_ItemCollectorMultiple::EHotspotMode::InOrder, 1},
+};
+
+TEST_P(TakeOutTest, AnObjectTakenOutFreesItsPlaceAndGoesBackToItsSlot) {
+    const TakeOutCase& c = GetParam();
+    auto record = Record(3);
+    record->findHotspot = c.mode;
+    WorkshopDenombrer_GameManager* m = SetUpBoard(Asset(record));
     ASSERT_TRUE(m);
     PlayToTheGame(m);
     const int k = m->_collectors[0]->objectifQuantity >= 2 ? 0 : 1;
     FillTo(m, k, 2);
     Workshop_ItemCollectorMultiple* basket = m->_collectors[std::size_t(k)].get();
-    Workshop_ItemToCollect* item = dynamic_cast<Workshop_ItemToCollect*>(basket->_locationDistributor.GetAt(0));
-    ASSERT_TRUE(item);
-    EXPECT_TRUE(item->Enabled()) << "a counted object can always be picked up again";
-    EXPECT_FALSE(item->IsMatch());
-    EXPECT_FALSE(item->_objShadow()->gameObject()->activeSelf());
+    auto* pressed = dynamic_cast<Workshop_ItemToCollect*>(basket->_locationDistributor.GetAt(0));
+    auto* leaving = dynamic_cast<Workshop_ItemToCollect*>(basket->_locationDistributor.GetAt(c.leaves));
+    auto* staying = dynamic_cast<Workshop_ItemToCollect*>(basket->_locationDistributor.GetAt(1 - c.leaves));
+    ASSERT_TRUE(pressed && leaving && staying);
+    EXPECT_TRUE(pressed->Enabled()) << "a counted object can always be picked up again";
+    EXPECT_FALSE(pressed->IsMatch());
+    EXPECT_FALSE(leaving->_objShadow()->gameObject()->activeSelf());
 
-    DragAndDrop(item, {0, -3.5f, 0});  // on no basket
+    DragAndDrop(pressed, {0, -3.5f, 0});  // on no basket
     EXPECT_EQ(basket->itemCount(), 1);
     EXPECT_EQ(basket->freeItemCount(), 4);
-    EXPECT_FALSE(item->Collector());
-    EXPECT_EQ(item->transform()->parent()->gameObject()->name(), "Items Root");
-    EXPECT_TRUE(item->_objShadow()->gameObject()->activeSelf());
-    EXPECT_NEAR((item->transform()->position() - m->GetPosition(item->positionIndex)).length(), 0, 1e-3);
+    EXPECT_EQ(staying->Collector(), basket);
+    EXPECT_FALSE(leaving->Collector());
+    EXPECT_EQ(leaving->transform()->parent()->gameObject()->name(), "Items Root");
+    EXPECT_TRUE(leaving->_objShadow()->gameObject()->activeSelf());
+    EXPECT_NEAR((leaving->transform()->position() - m->GetPosition(leaving->positionIndex)).length(), 0, 1e-3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TakeOutTest, ::testing::ValuesIn(kTakeOutCases), ww::test::CaseName);
 
 TEST_F(CountingTest, TheGameIsWonOnlyWhenEveryBasketHoldsExactlyItsNumber) {
     Moonfern::Tools::Random::Shared().Seed(kSeed251);
