@@ -216,6 +216,10 @@ void WorkshopColorier_GameManager::CreateAreas(const WorkshopColorier_GameManage
         engine::log::error(Where() + ": the drawing \"" + tpl->name() + "\" has no child \"Root\"; nothing to colour");
         return;
     }
+    if (_pens.empty()) {
+        engine::log::error(Where() + ": no pen to colour the drawing \"" + tpl->name() + "\" with; nothing to colour");
+        return;
+    }
     engine::Ref<WorkshopColorier_GameManager> self(this);
     for (auto* area : root->getComponentsInChildren<WorkshopColorier_AreaToDraw>(true)) {
         _pieces.emplace_back(area);
@@ -237,7 +241,10 @@ void WorkshopColorier_GameManager::CreateAreas(const WorkshopColorier_GameManage
             }
         area->manager = this;
         if (area->colorID < 0) {
+            // White without a symbol: the child sees an area nothing asks for.
             engine::log::error("Color not found in base for object " + name);
+            area->sprite->color = engine::Color::white();
+            if (area->code) area->code->gameObject()->setActive(false);
             continue;
         }
         area->_inPlay = true;
