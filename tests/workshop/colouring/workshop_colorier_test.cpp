@@ -623,6 +623,59 @@ TEST_F(ColouringTest, APenOfAColourNoAreaWantsStartsFinished) {
     EXPECT_TRUE(engine::log::contains("the pen starts finished")) << LogText();
 }
 
+// Record faults that leave a playable board: each logged with the record's name.
+struct FaultCase {
+    const char* name;
+    void (*spoil)(WorkshopColorier_GameManager_Data&);
+    const char* logged;
+    int areasInPlay;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const FaultCase kFaults[] = {
+    {"TheSameColourTwice", [](WorkshopColorier_GameManager_Data& d) { d.colorCode.push_back(d.colorCode[0]); },
+     "Colouring workshop \"Colour Test\": data.colorCode holds the same colour twice", 4},
+    {"AColourCodeWithoutSymbol", [](WorkshopColorier_GameManager_Data& d) { d.colorCode[1].code.reset(); },
+     "has no symbol sprite; its pen shows none", 4},
+};
+
+class ColouringFaultTest : public ColouringTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ColouringFaultTest, IsLoggedAndTheBoardStillPlays) {
+    const FaultCase& c = GetParam();
+    auto record = Record();
+    c.spoil(*record);
+    WorkshopColorier_GameManager* m = SetUpBoard(Asset(record));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(engine::log::contains(c.logged, engine::LogLevel::Error)) << LogText();
+    const int inPlay = int(std::count_if(m->_pieces.begin(), m->_pieces.end(), [](auto& a) { return a->isInPlay(); }));
+    EXPECT_EQ(inPlay, c.areasInPlay);
+    PlayToTheGame(m);
+    for (int k = 0; k < m->penCount(); ++k) {
+        if (m->PenAt(k)->isColorCompleted()) continue;
+        Click(m->PenAt(k)->transform()->position());
+        for (auto& a : m->_pieces)
+            if (a->colorID == k) Click(Inside(a->gameObject()->name()));
+    }
+    EXPECT_TRUE(m->_isAlreadyWin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColouringFaultTest, ::testing::ValuesIn(kFaults), ww::test::CaseName);
+
+TEST_F(ColouringTest, AnAreaWithoutFillIsLeftOutAndNamed) {
+    std::vector<AreaSpec> areas = DefaultAreas();
+    auto record = Record(areas);
+    // The drawing's last area loses its fill reference.
+    engine::GameObject* root = record->colorBoardPrefab->root->findChild("Root");
+    root->findChild("Ell")->getComponent<WorkshopColorier_AreaToDraw>()->sprite.reset();
+    WorkshopColorier_GameManager* m = SetUpBoard(Asset(record));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(engine::log::contains("Colouring workshop \"Colour Test\": the area \"Ell\" of the drawing \"Drawing\" has no fill sprite"))
+        << LogText();
+    EXPECT_FALSE(Area(m, "Ell")->isInPlay());
+    EXPECT_TRUE(PenOf(m, 'Y')->isColorCompleted()) << "no area is left for yellow";
+}
+
 // ---------------------------------------------------------------- move-in, move-out, sounds
 
 TEST_F(ColouringTest, TheDrawingAndPensMoveInWithRisingSoundsAndOnlyTheDrawingMovesOut) {
