@@ -66,7 +66,8 @@ std::string usage() {
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
            "                [--lang CODE] [--seed N] [--help] [--version]\n"
            "\n"
-           "  --content DIR        content pack folder (default: content)\n"
+           "  --content DIR        content pack folder (default: next to the program, then the\n"
+           "                       installed one, then ./content)\n"
            "  --data-dir DIR       persistent data folder (default: $XDG_DATA_HOME/wispwood)\n"
            "  --scene NAME         first scene to open (default: the first of the build list)\n"
            "  --headless           no window and no audio device; fixed time step\n"
@@ -165,13 +166,59 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
-int run(const Options& o) {
-    namespace fs = std::filesystem;
+namespace {
+bool isPack(const std::filesystem::path& dir) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(o.content) / "settings.json", ec)) {
-        std::fprintf(stderr, "wispwood: %s is not a content pack (no settings.json)\n", o.content.c_str());
+    return std::filesystem::is_regular_file(dir / "settings.json", ec);
+}
+}  // namespace
+
+std::filesystem::path programDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::vector<std::filesystem::path> contentSearchPath(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    if (!dir.empty()) {
+        out.push_back(dir / "content");
+        out.push_back((dir / ".." / "content").lexically_normal());
+        out.push_back((dir / ".." / "share" / "wispwood").lexically_normal());
+    }
+#ifdef WISPWOOD_DATADIR
+    out.emplace_back(WISPWOOD_DATADIR);
+#endif
+    out.emplace_back("content");
+    return out;
+}
+
+std::optional<std::filesystem::path> locateContent(const std::string& given,
+                                                   const std::vector<std::filesystem::path>& searchPath,
+                                                   std::string& error) {
+    if (!given.empty()) {
+        if (isPack(given)) return std::filesystem::path(given);
+        error = given + " is not a content pack (no settings.json)";
+        return std::nullopt;
+    }
+    std::string looked;
+    for (const auto& dir : searchPath) {
+        if (isPack(dir)) return dir;
+        looked += (looked.empty() ? "" : ", ") + dir.string();
+    }
+    error = "no content pack found (looked in " + looked + "); give one with --content DIR";
+    return std::nullopt;
+}
+
+int run(const Options& given) {
+    std::string problem;
+    auto pack = locateContent(given.content, contentSearchPath(programDir()), problem);
+    if (!pack) {
+        std::fprintf(stderr, "wispwood: %s\n", problem.c_str());
         return 2;
     }
+    Options o = given;
+    o.content = pack->string();
     if (!o.dataDir.empty()) engine::files::setDataFolder(o.dataDir);
     // Playing matters more than saving: a folder that cannot be written is said once, and the
     // run goes on.
