@@ -24,6 +24,11 @@ struct Options {
     std::string lang;
     // Seed of the shared random generator; headless runs use 1 unless told, so they repeat.
     std::optional<unsigned long long> seed;
+    // Console lines of every level, and the libraries' own.
+    bool verbose = false;
+    // Kept in the preferences: sound off or on, and the volume in percent.
+    std::optional<bool> mute;
+    std::optional<int> volume;
     bool help = false;
     bool version = false;
 };
