@@ -2,7 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench fuzz sanitize clean
+.PHONY: deps build run test install bench fuzz sanitize clean
+PREFIX ?= /usr/local
 
 deps:
 	bash scripts/install-deps
@@ -28,6 +29,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# PREFIX (default /usr/local) and DESTDIR as usual: make install PREFIX=/usr DESTDIR=/tmp/pkg
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 sanitize: deps
 	bash scripts/sanitize $(BUILD)-asan $(JOBS)

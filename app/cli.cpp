@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/platform/platform.h"
+#include "engine/prefs.h"
 #include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
@@ -64,9 +66,11 @@ std::string usage() {
     return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
            "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
-           "                [--lang CODE] [--seed N] [--help] [--version]\n"
+           "                [--lang CODE] [--seed N] [--mute | --unmute] [--volume PERCENT]\n"
+           "                [--verbose] [--help] [--version]\n"
            "\n"
-           "  --content DIR        content pack folder (default: content)\n"
+           "  --content DIR        content pack folder (default: next to the program, then the\n"
+           "                       installed one, then ./content)\n"
            "  --data-dir DIR       persistent data folder (default: $XDG_DATA_HOME/wispwood)\n"
            "  --scene NAME         first scene to open (default: the first of the build list)\n"
            "  --headless           no window and no audio device; fixed time step\n"
@@ -79,7 +83,11 @@ std::string usage() {
            "  --dump FILE          JSON state dump at exit\n"
            "  --lang CODE          language code (default: the system's)\n"
            "  --seed N             seed of the random choices (default: 1 when headless, else\n"
-           "                       the clock), so a run can be repeated\n";
+           "                       the clock), so a run can be repeated\n"
+           "  --mute, --unmute     sound off or on, kept for the next runs\n"
+           "  --volume PERCENT     volume from 0 to 100, kept for the next runs\n"
+           "  --verbose            every log line on the console (default: warnings, errors\n"
+           "                       and a few plain lines)\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -107,6 +115,9 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--mute") o.mute = true;
+        else if (a == "--unmute") o.mute = false;
         else if (a == "--content") { if (!path(o.content)) return std::nullopt; }
         else if (a == "--data-dir") { if (!path(o.dataDir)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
@@ -136,6 +147,14 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
                 return std::nullopt;
             }
             o.frames = n;
+        } else if (a == "--volume") {
+            if (!value(v)) return std::nullopt;
+            long long n;
+            if (!parseInt(v, n) || n < 0 || n > 100) {
+                error = "--volume takes a whole percentage from 0 to 100, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.volume = int(n);
         } else if (a == "--seed") {
             if (!value(v)) return std::nullopt;
             long long n;
@@ -165,13 +184,61 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
-int run(const Options& o) {
-    namespace fs = std::filesystem;
+namespace {
+bool isPack(const std::filesystem::path& dir) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(o.content) / "settings.json", ec)) {
-        std::fprintf(stderr, "wispwood: %s is not a content pack (no settings.json)\n", o.content.c_str());
+    return std::filesystem::is_regular_file(dir / "settings.json", ec);
+}
+}  // namespace
+
+std::filesystem::path programDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path();
+}
+
+std::vector<std::filesystem::path> contentSearchPath(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    if (!dir.empty()) {
+        out.push_back(dir / "content");
+        out.push_back((dir / ".." / "content").lexically_normal());
+        out.push_back((dir / ".." / "share" / "wispwood").lexically_normal());
+    }
+#ifdef WISPWOOD_DATADIR
+    out.emplace_back(WISPWOOD_DATADIR);
+#endif
+    out.emplace_back("content");
+    return out;
+}
+
+std::optional<std::filesystem::path> locateContent(const std::string& given,
+                                                   const std::vector<std::filesystem::path>& searchPath,
+                                                   std::string& error) {
+    if (!given.empty()) {
+        if (isPack(given)) return std::filesystem::path(given);
+        error = given + " is not a content pack (no settings.json)";
+        return std::nullopt;
+    }
+    std::string looked;
+    for (const auto& dir : searchPath) {
+        if (isPack(dir)) return dir;
+        looked += (looked.empty() ? "" : ", ") + dir.string();
+    }
+    error = "no content pack found (looked in " + looked + "); give one with --content DIR";
+    return std::nullopt;
+}
+
+int run(const Options& given) {
+    engine::log::setConsoleLevel(given.verbose ? engine::LogLevel::Debug : engine::LogLevel::Warning);
+    if (given.verbose) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
+    std::string problem;
+    auto pack = locateContent(given.content, contentSearchPath(programDir()), problem);
+    if (!pack) {
+        std::fprintf(stderr, "wispwood: %s\n", problem.c_str());
         return 2;
     }
+    Options o = given;
+    o.content = pack->string();
     if (!o.dataDir.empty()) engine::files::setDataFolder(o.dataDir);
     // Playing matters more than saving: a folder that cannot be written is said once, and the
     // run goes on.
@@ -189,7 +256,18 @@ int run(const Options& o) {
     if (!unwritable.empty()) {
         engine::log::warning("Progress will not be kept: " + unwritable);
         persistence::SaveStore::KeepInMemoryOnly();
+    } else {
+        engine::log::notice("progress is kept in " + engine::files::dataFolder().string());
     }
+    // Sound choices given here are kept for the next runs.
+    if (o.mute || o.volume) {
+        if (o.mute) engine::prefs::setInt("muted", *o.mute ? 1 : 0);
+        if (o.volume) engine::prefs::setInt("volume", *o.volume);
+        engine::prefs::save();
+    }
+    const bool muted = engine::prefs::getInt("muted", 0) != 0;
+    engine::audio::setMasterVolume(muted ? 0.f : std::clamp(engine::prefs::getInt("volume", 100), 0, 100) / 100.f);
+    if (muted) engine::log::notice("the sound is off (--unmute turns it on)");
     if (!engine::render::init(eo)) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;

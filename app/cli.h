@@ -9,7 +9,8 @@
 namespace wispwood {
 
 struct Options {
-    std::string content = "content";
+    // Empty: looked for (see `locateContent`).
+    std::string content;
     std::string dataDir;
     std::string scene;
     bool headless = false;
@@ -23,6 +24,11 @@ struct Options {
     std::string lang;
     // Seed of the shared random generator; headless runs use 1 unless told, so they repeat.
     std::optional<unsigned long long> seed;
+    // Console lines of every level, and the libraries' own.
+    bool verbose = false;
+    // Kept in the preferences: sound off or on, and the volume in percent.
+    std::optional<bool> mute;
+    std::optional<int> volume;
     bool help = false;
     bool version = false;
 };
@@ -32,6 +38,16 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 std::string usage();
 // Why progress cannot be kept in `folder` (created when missing), or "" when it can be written.
 std::string dataFolderProblem(const std::filesystem::path& folder);
+// Where the content pack is: `given` when set (it must be a pack), else the first pack of
+// `contentSearchPath`. On failure returns nullopt and says in `error` where it looked.
+std::optional<std::filesystem::path> locateContent(const std::string& given,
+                                                   const std::vector<std::filesystem::path>& searchPath,
+                                                   std::string& error);
+// Next to the program (an unpacked or build tree), then the installed data folder relative to
+// the program and the one it was built for, then the current folder.
+std::vector<std::filesystem::path> contentSearchPath(const std::filesystem::path& programDir);
+// The folder holding the running program, or "" when it cannot be told.
+std::filesystem::path programDir();
 int run(const Options& options);
 int runMain(int argc, char** argv);
 

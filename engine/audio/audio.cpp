@@ -141,6 +141,12 @@ void shutdown() {
     if (st().backend && st().backend->hasDevice()) switchBackend(makeNullBackend());
 }
 
+namespace {
+float g_master = 1;
+}
+void setMasterVolume(float volume) { g_master = std::isnan(volume) ? 1.f : std::clamp(volume, 0.f, 1.f); }
+float masterVolume() { return g_master; }
+
 const char* backendName() { return detail::backend().name(); }
 bool hasDevice() { return detail::backend().hasDevice(); }
 
@@ -174,7 +180,7 @@ nlohmann::json stateJson() {
                            {"paused", !s->isPlaying()},
                            {"voices", voices}});
     }
-    return {{"backend", backendName()}, {"playing", playing}, {"played", playLogJson()}};
+    return {{"backend", backendName()}, {"masterVolume", g_master}, {"playing", playing}, {"played", playLogJson()}};
 }
 
 }  // namespace engine::audio

@@ -26,6 +26,9 @@ void shutdown();
 const char* backendName();
 // True when sounds reach a device.
 bool hasDevice();
+// The volume of everything, 0 (silent) to 1 (clamped); it scales every source's own volume.
+void setMasterVolume(float volume);
+float masterVolume();
 
 struct PlayRecord {
     std::string clip;    // clip name
@@ -44,7 +47,7 @@ const std::vector<PlayRecord>& playLog();
 void clearPlayLog();
 // The play log as a JSON array of {"clip","object","pitch","volume","time","oneShot","loop","mute"}.
 nlohmann::json playLogJson();
-// For the state dump: {"backend", "playing": [{"object","clip","time","loop","paused","voices"}],
+// For the state dump: {"backend", "masterVolume", "playing": [{"object","clip","time","loop","paused","voices"}],
 // "played": playLogJson()}.
 nlohmann::json stateJson();
 

@@ -51,7 +51,7 @@ void AudioSource::endVoice(std::unique_ptr<Voice>& v) {
 }
 
 void AudioSource::applyParams(Voice& v) const {
-    v.gain = mute ? 0.f : unitVolume(volume) * std::max(0.f, v.scale);
+    v.gain = mute ? 0.f : unitVolume(volume) * std::max(0.f, v.scale) * audio::masterVolume();
     // Below zero would run the clock backwards; it stands still instead.
     v.pitch = std::isnan(pitch) ? 1.f : std::max(0.f, pitch);
 }

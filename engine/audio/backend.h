@@ -53,7 +53,7 @@ public:
 void advanceOnClock(Voice& v, double dt);
 
 std::unique_ptr<Backend> makeNullBackend();
-// Null (logged as a warning) when no device or context can be opened.
+// Null (said once to the user) when no device or context can be opened.
 std::unique_ptr<Backend> makeOpenAlBackend();
 
 // init() with the output `open` makes instead of the platform's (tests reach a device on

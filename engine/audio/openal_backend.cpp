@@ -2,6 +2,11 @@
 // source per voice, heard flat (relative to the listener, at its position, no roll-off).
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -137,17 +142,53 @@ private:
 
 }  // namespace
 
+namespace {
+// The sound library and the system's sound layer print their own errors on standard error when
+// there is no device (a dozen lines); the user gets one plain line instead. Shown at debug level.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        if (log::consoleLevel() == LogLevel::Debug) return;
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+        std::fflush(stderr);
+        int nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nul < 0) return;
+        saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved_ >= 0) ::dup2(nul, 2);
+        ::close(nul);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
 std::unique_ptr<Backend> makeOpenAlBackend() {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool current = false;
+    {
+        QuietStandardError quiet;
+        device = alcOpenDevice(nullptr);
+        if (device) context = alcCreateContext(device, nullptr);
+        current = context && alcMakeContextCurrent(context);
+    }
     if (!device) {
-        log::warning("Audio: no output device could be opened; using the null device, no sound");
+        log::notice("no sound device found, playing without sound");
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
-    if (!context || !alcMakeContextCurrent(context)) {
+    if (!current) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
-        log::warning("Audio: the output device could not be set up; using the null device, no sound");
+        log::notice("the sound device could not be set up, playing without sound");
         return nullptr;
     }
     return std::make_unique<OpenAlBackend>(device, context);

@@ -25,7 +25,8 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     std::string err;
     auto o = wispwood::parseArguments({"--content", "c", "--data-dir", "d", "--scene", "S", "--headless", "--fixed-dt", "0.02",
                                        "--frames", "10", "--input", "i.json", "--screenshot", "a.png", "--screenshot-at",
-                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42"},
+                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42",
+                                       "--mute", "--volume", "35", "--verbose"},
                                       err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content, "c");
@@ -39,6 +40,12 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     EXPECT_EQ(o->screenshotsAt[1].second, "c.png");
     EXPECT_EQ(o->lang, "fr");
     EXPECT_EQ(o->seed.value_or(0), 42u);
+    EXPECT_EQ(o->mute, std::optional<bool>(true));
+    EXPECT_EQ(o->volume, std::optional<int>(35));
+    EXPECT_TRUE(o->verbose);
+    // The last of --mute and --unmute wins; unsaid, the kept choice stays.
+    EXPECT_EQ(wispwood::parseArguments({"--mute", "--unmute"}, err)->mute, std::optional<bool>(false));
+    EXPECT_FALSE(wispwood::parseArguments({}, err)->mute);
 }
 
 TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
@@ -67,6 +74,9 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
         {{"--frames", "1e999"}, "--frames"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "many"}, "--seed"},
+        {{"--volume", "101"}, "--volume"},
+        {{"--volume", "-5"}, "--volume"},
+        {{"--volume", "half"}, "--volume"},
         {{"--screenshot-at", "nan=a.png"}, "finite"},
         {{"--screenshot-at", "1e999=a.png"}, "finite"},
         {{"--screenshot-at", "-1=a.png"}, "SECONDS=FILE"},
@@ -554,6 +564,45 @@ TEST_F(DemoRun, UnwritableDataFolderIsSaidOnceAndThePlayGoesOn) {
     std::ifstream in(dump);
     json d = json::parse(in);
     EXPECT_NEAR(d["time"].get<double>(), 1.0, 0.02);
+}
+
+TEST_F(DemoRun, TheConsoleShowsWarningsAndPlainLinesWhileTheDumpKeepsEveryLine) {
+    fs::path dump = dir / "d.json";
+    const std::string args = "--content " + content() + " --data-dir " + (dir / "data").string() +
+                             " --headless --seconds 2 --dump " + dump.string();
+    RunResult quiet = runBinary(args);
+    ASSERT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_NE(quiet.err.find("wispwood: progress is kept in " + (dir / "data").string()), std::string::npos) << quiet.err;
+    EXPECT_EQ(quiet.err.find("[info]"), std::string::npos) << quiet.err;
+    std::ifstream in(dump);
+    json d = json::parse(in);
+    int infos = 0;
+    for (auto& l : d["log"]) infos += l["level"] == "info";
+    EXPECT_GT(infos, 1) << "the dump keeps the lines the console leaves out";
+
+    RunResult verbose = runBinary(args + " --verbose");
+    ASSERT_EQ(verbose.code, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("[info]"), std::string::npos) << verbose.err;
+}
+
+TEST_F(DemoRun, SoundChoicesAreKeptForTheNextRuns) {
+    fs::path dump = dir / "d.json";
+    auto volumeAfter = [&](const std::string& extra, std::string* err = nullptr) {
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
+                                " --headless --frames 2 --dump " + dump.string() + " " + extra);
+        EXPECT_EQ(r.code, 0) << r.err;
+        if (err) *err = r.err;
+        std::ifstream in(dump);
+        return json::parse(in)["audio"]["masterVolume"].get<double>();
+    };
+    EXPECT_DOUBLE_EQ(volumeAfter(""), 1.0);
+    EXPECT_NEAR(volumeAfter("--volume 40"), 0.4, 1e-6);
+    EXPECT_DOUBLE_EQ(volumeAfter("--mute"), 0.0);
+    std::string err;
+    EXPECT_DOUBLE_EQ(volumeAfter("", &err), 0.0) << "the mute is kept";
+    EXPECT_NE(err.find("the sound is off"), std::string::npos) << err;
+    EXPECT_NEAR(volumeAfter("--unmute"), 0.4, 1e-6) << "unmuting gives back the kept volume";
+    EXPECT_NEAR(volumeAfter(""), 0.4, 1e-6);
 }
 
 TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {

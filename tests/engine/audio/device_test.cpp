@@ -131,8 +131,10 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     engine::log::setEcho(false);
     engine::audio::initWith(engine::audio::makeOpenAlBackend);
     if (std::string(engine::audio::backendName()) != "null") finish(false, "a device was opened");
-    if (!engine::log::contains("Audio: no output device could be opened", engine::LogLevel::Warning))
-        finish(false, "no warning");
+    int said = 0;
+    for (const auto& l : engine::log::lines())
+        if (l.notice && l.text.find("playing without sound") != std::string::npos) ++said;
+    if (said != 1) finish(false, "said " + std::to_string(said) + " times that there is no sound");
     // Sounds still keep time.
     AudioSource* s = toneSource(1.0, 440);
     s->Play();
