@@ -187,20 +187,35 @@ Vec2 fromWindow(float x, float y) {
     return {x * sx, float(render::screenHeight()) - y * sy};
 }
 
+// The first object, in hierarchy order, whose path is `parts` from `from` on. Siblings may share
+// a name (two grids both called "[CONTAINER]"), so every same-named sibling is tried in turn.
+GameObject* matchPath(GameObject* g, const std::vector<std::string>& parts, std::size_t i) {
+    while (i < parts.size() && parts[i].empty()) ++i;
+    if (i == parts.size()) return g;
+    for (GameObject* c : g->children())
+        if (c->name() == parts[i])
+            if (GameObject* found = matchPath(c, parts, i + 1)) return found;
+    return nullptr;
+}
+
 GameObject* findObjectPath(const std::string& path) {
-    std::string p = path;
-    while (!p.empty() && p.front() == '/') p.erase(0, 1);
-    auto slash = p.find('/');
-    std::string first = p.substr(0, slash);
+    std::vector<std::string> parts;
+    for (std::size_t at = 0;;) {
+        std::size_t slash = path.find('/', at);
+        parts.push_back(path.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    std::size_t first = 0;
+    while (first < parts.size() && parts[first].empty()) ++first;
+    if (first == parts.size()) return nullptr;
     std::vector<Scene*> list = scenes::loaded();
     if (Scene* d = scenes::dontDestroyScene()) list.push_back(d);
     for (Scene* s : list) {
         if (!s->isLoaded()) continue;
         for (GameObject* r : s->rootObjects())
-            if (r->name() == first) {
-                GameObject* g = slash == std::string::npos ? r : r->find(p.substr(slash + 1));
-                if (g) return g;
-            }
+            if (r->name() == parts[first])
+                if (GameObject* g = matchPath(r, parts, first + 1)) return g;
     }
     return nullptr;
 }

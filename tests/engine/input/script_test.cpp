@@ -109,7 +109,7 @@ TEST_F(InputScript, DownAndUpInOneFrameStillShowBegan) {
     EXPECT_EQ(input::touchCount(), 0);
 }
 
-// A button at [10, 30) x [20, 30) of the screen and a sprite object at world (1, 1).
+// A button at [10, 30) x [20, 30) of the screen and objects at world (1, 1).
 class InputTargets : public InputScript {
 protected:
     void SetUp() override {
@@ -121,6 +121,10 @@ protected:
         auto* hero = GameObject::create("World");
         auto* h = GameObject::create("Hero", hero);
         h->transform()->localPosition = {1, 1, 0};
+        // Two siblings of one name; only the second holds "Target".
+        GameObject::create("Other", GameObject::create("Grid", hero));
+        auto* t = GameObject::create("Target", GameObject::create("Grid", hero));
+        t->transform()->localPosition = {1, 1, 0};
         events_ = GameObject::create("Events")->addComponent<engine::ui::EventSystem>();
     }
     engine::ui::EventSystem* events_ = nullptr;
@@ -131,7 +135,7 @@ TEST_F(InputTargets, TapPressesAtTheObjectAndReleasesNextFrame) {
         const char* path;
         Vec2 at;
         bool overUi;
-    } cases[] = {{"UI/Button", {20, 25}, true}, {"World/Hero", {50, 40}, false}};
+    } cases[] = {{"UI/Button", {20, 25}, true}, {"World/Hero", {50, 40}, false}, {"World/Grid/Target", {50, 40}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         load(json::array({{{"t", engine::Time::time}, {"tap", c.path}}}));
