@@ -289,8 +289,10 @@ int Workshop_ItemCollector::sortingLayerID() const { return _renderer ? _rendere
 int Workshop_ItemCollector::sortingOrder() const { return _renderer ? _renderer->sortingOrder : 0; }
 bool Workshop_ItemCollector::IsValidItem(Workshop_ItemToCollect* item) { return item && item->id == id; }
 
+// The picture's renderer goes off, not its object: the item is attached under that object
+// and would vanish with it.
 void Workshop_ItemCollector::ReceiveValidItem(Workshop_ItemToCollect*, bool playAnimation) {
-    if (_renderer) _renderer->gameObject()->setActive(false);
+    if (_renderer) _renderer->setEnabled(false);
     if (playAnimation) Animation_RightObjectRelease();
 }
 
@@ -301,7 +303,7 @@ engine::Transform* Workshop_ItemCollector::FindFreeItemPosition(Workshop_ItemToC
 int Workshop_ItemCollector::GetItemIndex(Workshop_ItemToCollect*) { return 1; }
 
 void Workshop_ItemCollector::Release(Workshop_ItemToCollect*) {
-    if (_renderer) _renderer->gameObject()->setActive(true);
+    if (_renderer) _renderer->setEnabled(true);
 }
 
 bool Workshop_ItemCollector::CanBeRelease(Workshop_ItemToCollect*, PointerData&) { return true; }
