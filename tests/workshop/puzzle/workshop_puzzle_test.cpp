@@ -310,6 +310,7 @@ struct DropCase {
     bool ownPlace;
     bool onAnotherPlace;
 };
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 class PuzzleDropTest : public PuzzleTest, public ::testing::WithParamInterface<DropCase> {};
 
 const DropCase kDrops[] = {
@@ -358,6 +359,7 @@ struct BadCase {
     int column;          // waiting places made
     const char* logged;  // part of the error, after the record's name
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class PuzzleBadRecordTest : public PuzzleTest, public ::testing::WithParamInterface<BadCase> {};
 
 const BadCase kBad[] = {
