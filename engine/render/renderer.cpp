@@ -66,12 +66,15 @@ struct SpriteItem {
 
 void drawSprites(Batch& batch, Camera& cam, int w, int h) {
     std::vector<SpriteItem> items;
+    std::vector<SpriteMask*> masks;
     Vec3 camPos = cam.transform()->position();
     world::forEachObject([&](GameObject* go) {
         for (SpriteRenderer* r : go->getComponents<SpriteRenderer>())
             if (r->enabled() && r->sprite)
                 items.push_back({r, sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->transform()->position().z - camPos.z, r->instanceId()});
+        for (SpriteMask* m : go->getComponents<SpriteMask>())
+            if (m->enabled()) masks.push_back(m);
         for (ParticleSystem* p : go->getComponents<ParticleSystem>())
             if (p->enabled() && p->particleCount() > 0)
                 items.push_back({nullptr, sortingLayerIndex(p->sortingLayerName), p->sortingOrder,
@@ -100,7 +103,7 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
             it.line->draw(batch, target(), camPos, inv, hw, hh, h);
             continue;
         }
-        SDL_Texture* tex = it.r->drawTexture(target());
+        SDL_Texture* tex = it.r->drawTexture(target(), masks);
         if (!tex) continue;
         Vec3 c[4];
         it.r->worldCorners(c);
