@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/log.h"
@@ -99,7 +100,8 @@ struct SpriteMaskCut::State {
     std::uint64_t sourceVersion = 0;
     SpriteMaskInteraction mode = SpriteMaskInteraction::None;
     std::vector<MaskUse> masks;
-    // Result
+    // Result: the cut of `part` of the sprite's pixels (the rest shows nothing).
+    PixelRect part;
     std::unique_ptr<Texture> cut;
     enum class Show { Cut, Plain, Nothing } show = Show::Nothing;
 
@@ -128,8 +130,10 @@ SpriteMaskCut::~SpriteMaskCut() = default;
 
 Texture* SpriteMaskCut::texture() const { return st_ && st_->show == State::Show::Cut ? st_->cut.get() : nullptr; }
 
-SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask*>& all, SDL_Renderer* target) {
+SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask*>& all, SDL_Renderer* target,
+                                  PixelRect* part) {
     Sprite* s = r.sprite.get();
+    if (part) *part = {};
     if (!s || s->width() <= 0 || s->height() <= 0 || s->pixelsPerUnit <= 0) return r.drawTexture(target);
 
     State key;
@@ -180,9 +184,34 @@ SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask
         key.masks.push_back(u);
     }
 
+    // Inside the masks only the sprite pixels under a mask's picture can show: the cut
+    // keeps just their box, so a piece of a large picture costs the piece's size.
+    key.part = {0, 0, W, H};
+    if (key.mode == SpriteMaskInteraction::VisibleInsideMask && !key.masks.empty()) {
+        PixelRect box;
+        for (const MaskUse& u : key.masks) {
+            // Sprite pixel (i, j) -> mask pixel is origin + i dx + j dy; invert it at the corners.
+            float det = u.dx.x * u.dy.y - u.dy.x * u.dx.y;
+            if (!(std::fabs(det) > 1e-12f)) continue;  // a flattened mask covers nothing
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (Vec2 c : {Vec2{0, 0}, Vec2{float(u.rect.w), 0}, Vec2{0, float(u.rect.h)}, Vec2{float(u.rect.w), float(u.rect.h)}}) {
+                float x = c.x - u.origin.x, y = c.y - u.origin.y;
+                float i = (x * u.dy.y - y * u.dy.x) / det, j = (u.dx.x * y - u.dx.y * x) / det;
+                lo[0] = std::min(lo[0], i), hi[0] = std::max(hi[0], i);
+                lo[1] = std::min(lo[1], j), hi[1] = std::max(hi[1], j);
+            }
+            auto clampi = [](float v, int n) { return v < 0 ? 0 : (v > float(n) ? n : int(v)); };
+            int x0 = clampi(std::floor(lo[0]), W), x1 = clampi(std::ceil(hi[0]) + 1, W);
+            int y0 = clampi(std::floor(lo[1]), H), y1 = clampi(std::ceil(hi[1]) + 1, H);
+            box = box.united({x0, y0, x1 - x0, y1 - y0});
+        }
+        key.part = box;
+    }
+
     if (!st_ || !st_->matches(key)) {
         auto next = std::make_unique<State>(std::move(key));
-        if (st_ && st_->cut && st_->cut->width() == W && st_->cut->height() == H) next->cut = std::move(st_->cut);
+        const PixelRect part = next->part;
+        if (st_ && st_->cut && st_->cut->width() == part.w && st_->cut->height() == part.h) next->cut = std::move(st_->cut);
         st_ = std::move(next);
         State& k = *st_;
         const std::string who = r.gameObject() ? r.gameObject()->path() : std::string("SpriteRenderer");
@@ -199,20 +228,20 @@ SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask
             }
         if (!readable) {
             k.show = State::Show::Plain;
-        } else if (k.masks.empty()) {
+        } else if (k.masks.empty() || part.empty()) {
             k.show = k.mode == SpriteMaskInteraction::VisibleOutsideMask ? State::Show::Plain : State::Show::Nothing;
         } else {
             k.show = State::Show::Cut;
             if (!k.cut) {
-                k.cut = std::make_unique<Texture>(W, H);
+                k.cut = std::make_unique<Texture>(part.w, part.h);
                 k.cut->setName(s->name() + " masked");
             }
             const bool inside = k.mode == SpriteMaskInteraction::VisibleInsideMask;
             const Texture& src = *k.source;
-            for (int j = 0; j < H; ++j) {
+            for (int j = part.y; j < part.y + part.h; ++j) {
                 const std::uint32_t* in = src.row(k.rect.y + j) + k.rect.x;
-                std::uint32_t* out = k.cut->row(j);
-                for (int i = 0; i < W; ++i) {
+                std::uint32_t* out = k.cut->row(j - part.y) - part.x;
+                for (int i = part.x; i < part.x + part.w; ++i) {
                     bool covered = false;
                     for (const MaskUse& u : k.masks) {
                         float x = u.origin.x + float(i) * u.dx.x + float(j) * u.dy.x;
@@ -231,7 +260,9 @@ SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask
         }
     }
     switch (st_->show) {
-    case State::Show::Cut: return st_->cut->gpuTexture(target);
+    case State::Show::Cut:
+        if (part) *part = st_->part;
+        return st_->cut->gpuTexture(target);
     case State::Show::Plain: return r.drawTexture(target);
     case State::Show::Nothing: break;
     }

@@ -62,9 +62,12 @@ public:
     SpriteMaskCut();
     ~SpriteMaskCut();
     // What `r` draws given the masks of the frame: the cut picture, `plain` when nothing is
-    // cut, or null when nothing shows. `source` is the picture to cut (the sprite's texture
-    // rectangle, or the renderer's own material-masked picture when it has one).
-    SDL_Texture* draw(SpriteRenderer& r, const std::vector<SpriteMask*>& masks, SDL_Renderer* target);
+    // cut, or null when nothing shows. The picture cut is the sprite's texture
+    // rectangle, or the renderer's own material-masked picture when it has one. A cut
+    // picture may cover only `part` of the sprite's pixels (from its bottom-left, before
+    // flips); `part` is left empty when the whole sprite is drawn.
+    SDL_Texture* draw(SpriteRenderer& r, const std::vector<SpriteMask*>& masks, SDL_Renderer* target,
+                      PixelRect* part = nullptr);
     // Times the cut picture was composed (for tests and measurements).
     std::uint64_t rebuilds() const { return rebuilds_; }
     // The cut picture of the last draw, if there was one.

@@ -131,13 +131,14 @@ SDL_Texture* SpriteRenderer::drawTexture(SDL_Renderer* renderer) {
     return s ? s->texture(renderer) : nullptr;
 }
 
-SDL_Texture* SpriteRenderer::drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks) {
+SDL_Texture* SpriteRenderer::drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks, PixelRect* part) {
+    if (part) *part = {};
     if (maskInteraction == SpriteMaskInteraction::None) {
         maskCut_.reset();
         return drawTexture(renderer);
     }
     if (!maskCut_) maskCut_ = std::make_unique<SpriteMaskCut>();
-    return maskCut_->draw(*this, masks, renderer);
+    return maskCut_->draw(*this, masks, renderer, part);
 }
 
 bool Bounds::contains(Vec3 p) const {

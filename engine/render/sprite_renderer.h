@@ -62,10 +62,12 @@ public:
     // What to draw for `renderer`: the masked picture, else the sprite's own texture.
     SDL_Texture* drawTexture(SDL_Renderer* renderer);
     // The same, cut by the acting ones of `masks` when maskInteraction is not None; null
-    // when nothing of it shows.
-    SDL_Texture* drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks);
+    // when nothing of it shows. A cut may cover only `part` of the sprite (see SpriteMaskCut).
+    SDL_Texture* drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks, PixelRect* part);
     // Times the sprite-mask cut was composed.
     std::uint64_t maskRebuilds() const { return maskCut_ ? maskCut_->rebuilds() : 0; }
+    // The sprite-mask cut last drawn, if any.
+    Texture* maskCut() const { return maskCut_ ? maskCut_->texture() : nullptr; }
 
 private:
     struct Masked;

@@ -211,6 +211,23 @@ TEST_F(MaskedPiece, TheCutHoldsWhilePictureAndMaskMoveTogether) {
     EXPECT_EQ(picture_->maskRebuilds(), 1u) << "turning the whole piece keeps the cut";
 }
 
+TEST_F(MaskedPiece, APieceOfALargePictureKeepsOnlyThePieceInItsCut) {
+    picture_->sprite = solid(60, 60, {1, 0, 0, 1});  // three times the screen's height
+    mask_->transform()->localPosition = {0.25f, 0.25f, 0};
+    engine::render::renderFrame();
+    engine::Texture* cut = picture_->maskCut();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_LE(cut->width(), 12);
+    EXPECT_LE(cut->height(), 12);
+    EXPECT_GE(cut->width(), 10);
+    EXPECT_TRUE(red(38, 28) && red(46, 36));  // mask at screen 37.5..47.5 x 27.5..37.5
+    EXPECT_TRUE(black(36, 30) && black(49, 30) && black(40, 26) && black(40, 39));
+    picture_->maskInteraction = SpriteMaskInteraction::VisibleOutsideMask;
+    engine::render::renderFrame();
+    EXPECT_EQ(picture_->maskCut()->width(), 60) << "outside the mask the whole picture can show";
+    EXPECT_TRUE(red(36, 30) && black(42, 32));
+}
+
 TEST_F(MaskedPiece, TheCutIsRedoneWhenTheMaskMovesOrChanges) {
     engine::render::renderFrame();
     ASSERT_EQ(picture_->maskRebuilds(), 1u);
