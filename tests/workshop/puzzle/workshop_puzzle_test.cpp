@@ -15,6 +15,7 @@
 #include "engine/physics/collider2d.h"
 #include "engine/render/camera.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "services/random.h"
 #include "support/audio_log.h"
@@ -106,8 +107,9 @@ protected:
             piece->transform()->localPosition = PlaceAt(k);
             piece->addComponent<engine::BoxCollider2D>()->size = {0.8f, 0.8f};
             engine::GameObject* mask = Child(piece, "Mask");
-            mask->addComponent<engine::SpriteRenderer>();
-            Child(mask, "Sprite")->addComponent<engine::SpriteRenderer>();
+            mask->addComponent<engine::SpriteMask>()->isCustomRangeActive = true;
+            Child(mask, "Sprite")->addComponent<engine::SpriteRenderer>()->maskInteraction =
+                engine::SpriteMaskInteraction::VisibleInsideMask;
             Child(piece, "Shadow")->addComponent<engine::SpriteRenderer>();
             Child(piece, "Frame")->addComponent<engine::SpriteRenderer>();
             piece->addComponent<Workshop_ItemToCollect>()->id = k;
@@ -209,7 +211,7 @@ TEST_F(PuzzleTest, TwelvePiecesDealThreeIntoTheColumnAndParkTheRestAboveTheView)
     for (auto& ref : m->_items) {
         Workshop_ItemToCollect* p = ref.get();
         EXPECT_EQ(p->_objRenderer()->sprite.get(), image) << "every piece shows the whole picture";
-        EXPECT_EQ(p->_mask.get(), p->gameObject()->find("Mask")->getComponent<engine::SpriteRenderer>());
+        EXPECT_EQ(p->_mask.get(), p->gameObject()->find("Mask")->getComponent<engine::SpriteMask>());
         EXPECT_EQ(p->sortingLayerOnDrag.id, 1);
         EXPECT_EQ(p->manager.get(), m);
         EXPECT_NEAR(p->transform()->position().x, 4.5f, 1e-5) << "parked above the first waiting place";
@@ -266,6 +268,8 @@ TEST_F(PuzzleTest, PlacingEveryPieceRefillsTheColumnBandsTheOrdersAndWins) {
         const int band = 10 * placed;
         EXPECT_EQ(piece->_objRenderer()->sortingOrder, band);
         EXPECT_EQ(piece->_mask->sortingOrder, band);
+        EXPECT_EQ(piece->_mask->frontSortingOrder, band + 1) << "the mask acts on its own piece's band only";
+        EXPECT_EQ(piece->_mask->backSortingOrder, band - 1);
         EXPECT_EQ(piece->_objShadow()->sortingOrder, band - 1);
         EXPECT_EQ(piece->spriteRendererFrame()->sortingOrder, band + 1);
         EXPECT_EQ(m->_piecesPlaced, band + 10);
