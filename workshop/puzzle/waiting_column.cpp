@@ -59,6 +59,21 @@ void WaitingColumn::ParkAbove(const Items& items, const std::vector<engine::Vec3
             item->transform()->setPosition({x, height, 0});
 }
 
+float WaitingColumn::PlaceBoard(engine::GameObject* board, float alignX, const Items& items,
+                                const std::vector<engine::Vec3>& positions) {
+    const float height = DistanceAboveScreen();
+    if (board) board->transform()->setPosition(Utils::CameraMiddle() + engine::Vec3{alignX, 0, 0});
+    ParkAbove(items, positions, height);
+    return height;
+}
+
+engine::Vec3 WaitingColumn::LiftBoard(engine::GameObject* board, float height) {
+    if (!board) return {};
+    const engine::Vec3 rest = board->transform()->position();
+    board->transform()->setPosition(rest + engine::Vec3{0, height, 0});
+    return rest;
+}
+
 engine::Routine WaitingColumn::NextRow(Items items, Distributor* places, float speed, bool skipHeld,
                                        std::function<void(Workshop_ItemToCollect*)> sound) {
     for (const auto& ref : items) {

@@ -36,6 +36,13 @@ public:
     // Pieces not yet placed wait at (x of the first place, height, 0), above the view.
     static void ParkAbove(const Items& items, const std::vector<engine::Vec3>& positions, float height);
 
+    // The board on the camera middle moved by (alignX, 0, 0), the pieces not yet placed
+    // parked above the view; returns the distance the board travels to leave the view.
+    static float PlaceBoard(engine::GameObject* board, float alignX, const Items& items,
+                            const std::vector<engine::Vec3>& positions);
+    // Lifts the board out of the view for its move-in; returns where it rests.
+    static engine::Vec3 LiftBoard(engine::GameObject* board, float height);
+
     // Each piece that has a place, is not placed and is away from it (and, with skipHeld,
     // is not held) flies in 0.1 s after the previous one at `speed`; `sound` is told each
     // one as it leaves. Ends 0.5 s after the last.

@@ -181,18 +181,12 @@ void WorkshopEncastrer_GameManager::PreparreNextRow() {
 }
 
 void WorkshopEncastrer_GameManager::AlignCamera() {
-    _positionAboveScreenToStay = WaitingColumn::DistanceAboveScreen();
     const WorkshopEncastrer_GameManager_Data* d = Datas();
-    if (engine::GameObject* board = Board())
-        board->transform()->setPosition(Utils::CameraMiddle() + engine::Vec3{d ? d->puzzleAlignX : 0, 0, 0});
-    WaitingColumn::ParkAbove(_items, _elementsPosition, _positionAboveScreenToStay);
+    _positionAboveScreenToStay = WaitingColumn::PlaceBoard(Board(), d ? d->puzzleAlignX : 0, _items, _elementsPosition);
 }
 
 void WorkshopEncastrer_GameManager::Pre_Intro() {
-    engine::GameObject* board = Board();
-    if (!board) return;
-    _boardOldTransform = board->transform()->position();
-    board->transform()->setPosition(_boardOldTransform + engine::Vec3{0, _positionAboveScreenToStay, 0});
+    if (Board()) _boardOldTransform = WaitingColumn::LiftBoard(Board(), _positionAboveScreenToStay);
 }
 
 engine::Routine WorkshopEncastrer_GameManager::Intro_MoveIn() {
