@@ -359,6 +359,7 @@ struct BadCase {
     int piecesToDisplay;
     const char* piecePath;
     bool noBoard;
+    bool noImage;
     int playable;        // pieces left to place
     int column;          // waiting places made
     const char* logged;  // part of the error, after the record's name
@@ -367,12 +368,13 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class PuzzleBadRecordTest : public PuzzleTest, public ::testing::WithParamInterface<BadCase> {};
 
 const BadCase kBad[] = {
-    {"FewerPlacesThanPiecesLeavesTheExtraPiecesOut", 8, 10, 3, "Pieces", false, 8, 3, "has no place of its id left"},
-    {"NoPlaceAtAllLeavesAnEmptyBoard", 0, 4, 3, "Pieces", false, 0, 0, "no piece can be placed"},
-    {"NoBoardTemplateLeavesAnEmptyBoard", 4, 4, 3, "Pieces", true, 0, 0, "data.puzzle names no board template"},
-    {"APiecePathToNothingLeavesAnEmptyBoard", 4, 4, 3, "Nowhere", false, 0, 0, "data.puzzlePiecePath \"Nowhere\""},
-    {"NoWaitingPlaceShowsOneAtATime", 4, 4, 0, "Pieces", false, 4, 1, "data.piecesToDisplay is 0"},
-    {"MoreWaitingPlacesThanPiecesMakesOnePerPiece", 2, 2, 5, "Pieces", false, 2, 2, nullptr},
+    {"FewerPlacesThanPiecesLeavesTheExtraPiecesOut", 8, 10, 3, "Pieces", false, false, 8, 3, "has no place of its id left"},
+    {"NoPlaceAtAllLeavesAnEmptyBoard", 0, 4, 3, "Pieces", false, false, 0, 0, "no piece can be placed"},
+    {"NoBoardTemplateLeavesAnEmptyBoard", 4, 4, 3, "Pieces", true, false, 0, 0, "data.puzzle names no board template"},
+    {"APiecePathToNothingLeavesAnEmptyBoard", 4, 4, 3, "Nowhere", false, false, 0, 0, "data.puzzlePiecePath \"Nowhere\""},
+    {"NoWaitingPlaceShowsOneAtATime", 4, 4, 0, "Pieces", false, false, 4, 1, "data.piecesToDisplay is 0"},
+    {"NoPictureStillPlays", 3, 3, 3, "Pieces", false, true, 3, 3, "data.image names no picture"},
+    {"MoreWaitingPlacesThanPiecesMakesOnePerPiece", 2, 2, 5, "Pieces", false, false, 2, 2, nullptr},
 };
 
 TEST_P(PuzzleBadRecordTest, ItLogsNamingTheRecordAndPlaysWhatItCan) {
@@ -381,6 +383,7 @@ TEST_P(PuzzleBadRecordTest, ItLogsNamingTheRecordAndPlaysWhatItCan) {
     record->piecesToDisplay = c.piecesToDisplay;
     record->puzzlePiecePath = c.piecePath;
     if (c.noBoard) record->puzzle = nullptr;
+    if (c.noImage) record->image = nullptr;
     WorkshopPuzzle_GameManager* m = Start(record, "Puzzle_Broken");
     ASSERT_TRUE(m);
     if (c.logged) {
