@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -64,14 +66,32 @@ struct SpriteItem {
     const LineRenderer* line = nullptr;
 };
 
+// The corners of `part` of a sprite (its pixels from the bottom-left, before flips),
+// from the whole sprite's corners.
+void cropCorners(Vec3 c[4], const PixelRect& part, const SpriteRenderer& r) {
+    const float W = float(r.sprite->width()), H = float(r.sprite->height());
+    float sx0 = float(part.x) / W, sx1 = float(part.x + part.w) / W;
+    float sy0 = float(part.y) / H, sy1 = float(part.y + part.h) / H;
+    if (r.flipX) std::tie(sx0, sx1) = std::pair{1 - sx1, 1 - sx0};
+    if (r.flipY) std::tie(sy0, sy1) = std::pair{1 - sy1, 1 - sy0};
+    const Vec3 o = c[0], ex = c[1] - c[0], ey = c[3] - c[0];
+    c[0] = o + ex * sx0 + ey * sy0;
+    c[1] = o + ex * sx1 + ey * sy0;
+    c[2] = o + ex * sx1 + ey * sy1;
+    c[3] = o + ex * sx0 + ey * sy1;
+}
+
 void drawSprites(Batch& batch, Camera& cam, int w, int h) {
     std::vector<SpriteItem> items;
+    std::vector<SpriteMask*> masks;
     Vec3 camPos = cam.transform()->position();
     world::forEachObject([&](GameObject* go) {
         for (SpriteRenderer* r : go->getComponents<SpriteRenderer>())
             if (r->enabled() && r->sprite)
                 items.push_back({r, sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->transform()->position().z - camPos.z, r->instanceId()});
+        for (SpriteMask* m : go->getComponents<SpriteMask>())
+            if (m->enabled()) masks.push_back(m);
         for (ParticleSystem* p : go->getComponents<ParticleSystem>())
             if (p->enabled() && p->particleCount() > 0)
                 items.push_back({nullptr, sortingLayerIndex(p->sortingLayerName), p->sortingOrder,
@@ -100,10 +120,12 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
             it.line->draw(batch, target(), camPos, inv, hw, hh, h);
             continue;
         }
-        SDL_Texture* tex = it.r->drawTexture(target());
+        PixelRect part;
+        SDL_Texture* tex = it.r->drawTexture(target(), masks, &part);
         if (!tex) continue;
         Vec3 c[4];
         it.r->worldCorners(c);
+        if (!part.empty()) cropCorners(c, part, *it.r);
         Vec2 pos[4];
         float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
         for (int i = 0; i < 4; ++i) {

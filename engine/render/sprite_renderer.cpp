@@ -131,6 +131,16 @@ SDL_Texture* SpriteRenderer::drawTexture(SDL_Renderer* renderer) {
     return s ? s->texture(renderer) : nullptr;
 }
 
+SDL_Texture* SpriteRenderer::drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks, PixelRect* part) {
+    if (part) *part = {};
+    if (maskInteraction == SpriteMaskInteraction::None) {
+        maskCut_.reset();
+        return drawTexture(renderer);
+    }
+    if (!maskCut_) maskCut_ = std::make_unique<SpriteMaskCut>();
+    return maskCut_->draw(*this, masks, renderer, part);
+}
+
 bool Bounds::contains(Vec3 p) const {
     Vec3 a = min(), b = max();
     return p.x >= a.x && p.x <= b.x && p.y >= a.y && p.y <= b.y;
@@ -143,6 +153,7 @@ void SpriteRenderer::visit(Visitor& v) {
     WW_FIELD(v, sortingOrder);
     WW_FIELD(v, flipX);
     WW_FIELD(v, flipY);
+    WW_FIELD(v, maskInteraction);
 }
 
 int SpriteRenderer::sortingLayerId() const { return render::sortingLayerId(sortingLayerName); }

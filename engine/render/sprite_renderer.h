@@ -2,10 +2,12 @@
 // Draws a sprite in the world with its object's transform.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/gameobject.h"
 #include "engine/math.h"
 #include "engine/render/material.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite.h"
 
 struct SDL_Texture;
@@ -43,6 +45,8 @@ public:
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+    // Whether sprite masks cut the picture (see SpriteMask).
+    SpriteMaskInteraction maskInteraction = SpriteMaskInteraction::None;
 
     int sortingLayerId() const;
     // The transformed picture's box; a renderer without a sprite gives a point at its position.
@@ -57,11 +61,19 @@ public:
     Texture* maskedPicture();
     // What to draw for `renderer`: the masked picture, else the sprite's own texture.
     SDL_Texture* drawTexture(SDL_Renderer* renderer);
+    // The same, cut by the acting ones of `masks` when maskInteraction is not None; null
+    // when nothing of it shows. A cut may cover only `part` of the sprite (see SpriteMaskCut).
+    SDL_Texture* drawTexture(SDL_Renderer* renderer, const std::vector<SpriteMask*>& masks, PixelRect* part);
+    // Times the sprite-mask cut was composed.
+    std::uint64_t maskRebuilds() const { return maskCut_ ? maskCut_->rebuilds() : 0; }
+    // The sprite-mask cut last drawn, if any.
+    Texture* maskCut() const { return maskCut_ ? maskCut_->texture() : nullptr; }
 
 private:
     struct Masked;
     std::unique_ptr<Material> material_;
     std::unique_ptr<Masked> masked_;
+    std::unique_ptr<SpriteMaskCut> maskCut_;
 };
 
 }  // namespace engine

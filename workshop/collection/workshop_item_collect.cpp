@@ -68,7 +68,8 @@ void Workshop_ItemToCollect::awake() {
     engine::SpriteRenderer* picture = SpriteAt(go, "Sprite");
     if (!picture) {
         picture = SpriteAt(go, "Mask/Sprite");
-        _mask = SpriteAt(go, "Mask");
+        engine::GameObject* m = go ? go->find("Mask") : nullptr;
+        _mask = m ? m->getComponent<engine::SpriteMask>() : nullptr;
     }
     _renderers = {picture, SpriteAt(go, "Shadow")};
     if (engine::SpriteRenderer* frame = SpriteAt(go, "Frame")) _renderers.emplace_back(frame);
@@ -124,7 +125,7 @@ void Workshop_ItemToCollect::SetSortingLayer(int layer) {
     const std::string name = engine::render::sortingLayerName(layer);
     for (auto& r : _renderers)
         if (r) r->sortingLayerName = name;
-    if (_mask) _mask->sortingLayerName = name;
+    if (engine::SpriteMask* m = _mask.get()) m->sortingLayerName = m->frontSortingLayerName = m->backSortingLayerName = name;
 }
 
 void Workshop_ItemToCollect::StopMove() {
@@ -232,7 +233,11 @@ void Workshop_ItemToCollect::MatchWithCollector(Workshop_ItemCollector* collecto
 
 void Workshop_ItemToCollect::ForceSortingOrder(int order) {
     if (engine::SpriteRenderer* f = spriteRendererFrame()) f->sortingOrder = order + 1;
-    if (_mask) _mask->sortingOrder = order;
+    if (engine::SpriteMask* m = _mask.get()) {
+        m->sortingOrder = order;
+        m->frontSortingOrder = order + 1;
+        m->backSortingOrder = order - 1;
+    }
     if (engine::SpriteRenderer* p = _objRenderer()) p->sortingOrder = order;
     if (engine::SpriteRenderer* s = _objShadow()) s->sortingOrder = order - 1;
 }
@@ -289,8 +294,10 @@ int Workshop_ItemCollector::sortingLayerID() const { return _renderer ? _rendere
 int Workshop_ItemCollector::sortingOrder() const { return _renderer ? _renderer->sortingOrder : 0; }
 bool Workshop_ItemCollector::IsValidItem(Workshop_ItemToCollect* item) { return item && item->id == id; }
 
+// The picture's renderer goes off, not its object: the item is attached under that object
+// and would vanish with it.
 void Workshop_ItemCollector::ReceiveValidItem(Workshop_ItemToCollect*, bool playAnimation) {
-    if (_renderer) _renderer->gameObject()->setActive(false);
+    if (_renderer) _renderer->setEnabled(false);
     if (playAnimation) Animation_RightObjectRelease();
 }
 
@@ -301,7 +308,7 @@ engine::Transform* Workshop_ItemCollector::FindFreeItemPosition(Workshop_ItemToC
 int Workshop_ItemCollector::GetItemIndex(Workshop_ItemToCollect*) { return 1; }
 
 void Workshop_ItemCollector::Release(Workshop_ItemToCollect*) {
-    if (_renderer) _renderer->gameObject()->setActive(true);
+    if (_renderer) _renderer->setEnabled(true);
 }
 
 bool Workshop_ItemCollector::CanBeRelease(Workshop_ItemToCollect*, PointerData&) { return true; }

@@ -6,6 +6,7 @@
 
 #include "engine/gameobject.h"
 #include "engine/math.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/routine.h"
 #include "toolkit/animation/selector.h"
 #include "toolkit/audio/audio_banks.h"
@@ -93,7 +94,7 @@ public:
     Moonfern::Tools::Event<Workshop_ItemToCollect*> callBackOnRealase;
     engine::RoutineHandle _swapCoroutine;
     std::vector<engine::Ref<engine::SpriteRenderer>> _renderers;
-    engine::Ref<engine::SpriteRenderer> _mask;  // the picture's mask, when it is masked
+    engine::Ref<engine::SpriteMask> _mask;  // the picture's mask, when it is masked
     engine::Ref<engine::BoxCollider2D> _collider;
     bool _isMatch = false;
     bool _isInTransition = false;

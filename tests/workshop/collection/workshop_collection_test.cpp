@@ -13,9 +13,12 @@
 #include "engine/log.h"
 #include "engine/physics/collider2d.h"
 #include "engine/render/camera.h"
+#include "engine/render/sorting.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_mask.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/texture.h"
+#include "engine/settings.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
 #include "toolkit/actions/interaction.h"
@@ -464,6 +467,54 @@ TEST(CollectionShuffle, AShuffledCopyLeavesTheRecordsArrayAlone) {
     EXPECT_EQ(record, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     std::sort(copy.begin(), copy.end());
     EXPECT_EQ(copy, record) << "the copy holds the same elements";
+}
+
+
+// ---------------------------------------------------------------- masked pieces
+
+TEST_F(CollectionTest, AMaskedPieceMovesItsMaskLayersOnDragAndBandsItsOrders) {
+    struct LayersBack {
+        ~LayersBack() { engine::settings::set("sortingLayers", nullptr); }
+    } layersBack;
+    engine::settings::set("sortingLayers", {"Default", "Drag"});
+    Build({{1, {2, 0, 0}, 1, Mode::InOrder, 1}}, {{1, {0, 2, 0}, 0, false}});  // a board still being played
+    auto* go = engine::GameObject::create("Piece", manager->gameObject());
+    auto* maskObject = engine::GameObject::create("Mask", go);
+    auto* mask = maskObject->addComponent<engine::SpriteMask>();
+    auto* picture = engine::GameObject::create("Sprite", maskObject)->addComponent<engine::SpriteRenderer>();
+    auto* shadow = engine::GameObject::create("Shadow", go)->addComponent<engine::SpriteRenderer>();
+    auto* frame = engine::GameObject::create("Frame", go)->addComponent<engine::SpriteRenderer>();
+    auto* item = go->addComponent<Workshop_ItemToCollect>();
+    item->manager = manager;
+    item->sortingLayerOnDrag.id = engine::render::sortingLayerId("Drag");
+    ASSERT_EQ(item->_mask.get(), mask);
+    ASSERT_EQ(item->_objRenderer(), picture);
+
+    PointerData press = At(go->transform()->position(), PointerData::TypeEvent::Press);
+    item->OnPress(press);
+    ASSERT_TRUE(item->isPressed());
+    for (const std::string* layer : {&mask->sortingLayerName, &mask->frontSortingLayerName, &mask->backSortingLayerName,
+                                     &picture->sortingLayerName, &shadow->sortingLayerName, &frame->sortingLayerName})
+        EXPECT_EQ(*layer, "Drag");
+    PointerData release = At(go->transform()->position(), PointerData::TypeEvent::Release);
+    item->OnRelease(release);
+    EXPECT_EQ(mask->sortingLayerName, "Default");
+    EXPECT_EQ(mask->frontSortingLayerName, "Default");
+    EXPECT_EQ(mask->backSortingLayerName, "Default");
+
+    item->ForceSortingOrder(10);
+    EXPECT_EQ(mask->sortingOrder, 10);
+    EXPECT_EQ(mask->frontSortingOrder, 11);
+    EXPECT_EQ(mask->backSortingOrder, 9);
+    EXPECT_EQ(picture->sortingOrder, 10);
+    EXPECT_EQ(shadow->sortingOrder, 9);
+    EXPECT_EQ(frame->sortingOrder, 11);
+    // The band holds its own picture and not the neighbouring pieces' (orders 8 and 12).
+    const int layer = engine::render::sortingLayerIndex("Default");
+    mask->isCustomRangeActive = true;
+    EXPECT_TRUE(mask->actsOn(layer, 10));
+    EXPECT_FALSE(mask->actsOn(layer, 8));
+    EXPECT_FALSE(mask->actsOn(layer, 12));
 }
 
 }  // namespace workshopcollectiontest
