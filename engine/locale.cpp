@@ -73,7 +73,7 @@ std::optional<SystemLanguage> parseLanguageCode(const std::string& code) {
     if (c.size() < 2 || !std::isalpha((unsigned char)c[0]) || !std::isalpha((unsigned char)c[1])) return std::nullopt;
     if (c.rfind("zh", 0) == 0) {
         if (c.size() == 2) return SystemLanguage::Chinese;
-        if (c[2] != '_') return std::nullopt;
+        if (c[2] != '_' || c.size() == 3) return std::nullopt;
         return chinese(c.substr(3));
     }
     if (c.size() != 2) return std::nullopt;

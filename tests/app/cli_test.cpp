@@ -25,7 +25,8 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     std::string err;
     auto o = wispwood::parseArguments({"--content", "c", "--data-dir", "d", "--scene", "S", "--headless", "--fixed-dt", "0.02",
                                        "--frames", "10", "--input", "i.json", "--screenshot", "a.png", "--screenshot-at",
-                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42"},
+                                       "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42",
+                                       "--date", "2024-02-29"},
                                       err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content, "c");
@@ -39,6 +40,7 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     EXPECT_EQ(o->screenshotsAt[1].second, "c.png");
     EXPECT_EQ(o->lang, "fr");
     EXPECT_EQ(o->seed.value_or(0), 42u);
+    EXPECT_EQ(o->date, "2024-02-29");
 }
 
 TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
@@ -76,6 +78,17 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
         {{"--input", ""}, "--input needs a path"},
         {{"--screenshot", ""}, "--screenshot needs a path"},
         {{"--dump", ""}, "--dump needs a path"},
+        // languages and days that do not exist
+        {{"--lang", "xx"}, "--lang takes"},
+        {{"--lang", "french"}, "--lang takes"},
+        {{"--lang", ""}, "--lang takes"},
+        {{"--lang", "zh_XX"}, "--lang takes"},
+        {{"--lang"}, "needs a value"},
+        {{"--date", "2023-02-29"}, "--date takes"},
+        {{"--date", "2024-13-01"}, "--date takes"},
+        {{"--date", "24-01-01"}, "--date takes"},
+        {{"--date", "2024-1-1"}, "--date takes"},
+        {{"--date", "today"}, "--date takes"},
     };
     for (auto& c : cases) {
         std::string err;
