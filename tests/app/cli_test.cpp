@@ -543,6 +543,53 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
     }
 }
 
+// The menu's texts follow --lang through both tables; a language the tables lack shows
+// English and says so once per table.
+TEST_F(DemoRun, TheLanguageChoosesTheMenuTextsAndTheDumpRecordsIt) {
+    struct Case {
+        const char* lang;
+        const char* deviceLanguage;
+        int value;
+        const char* title;   // the Moonlit Garden button, story table
+        const char* lantern;  // the Lost Lantern button, shared table
+        int fallbackLines;
+    } cases[] = {
+        {"fr", "French", 14, "Le Jardin au clair de lune", "La Lanterne perdue", 0},
+        {"en", "English", 10, "The Moonlit Garden", "The Lost Lantern", 0},
+        {"de", "German", 15, "The Moonlit Garden", "The Lost Lantern", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        fs::path dump = dir / (std::string(c.lang) + ".json");
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / c.lang).string() + " --headless --seconds 2.5 --lang " +
+                                c.lang + " --date 2026-12-24 --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        EXPECT_EQ(d["deviceLanguage"]["name"], c.deviceLanguage);
+        EXPECT_EQ(d["deviceLanguage"]["value"], c.value);
+        EXPECT_EQ(d["date"], "2026-12-24");
+        auto textOf = [&](const std::string& button) -> std::string {
+            const json* b = findObject(d["objects"], button);
+            if (!b) return "<no " + button + ">";
+            const json* title = findObject((*b)["children"], "Title");
+            if (!title) return "<no title>";
+            for (auto& comp : (*title)["components"])
+                if (comp["type"] == "Engine.UI.Text") return comp["fields"]["text"];
+            return "<no text>";
+        };
+        EXPECT_EQ(textOf("MoonGarden"), c.title);
+        EXPECT_EQ(textOf("LostLantern"), c.lantern);
+        int fallbacks = 0;
+        for (auto& l : d["log"]) {
+            EXPECT_NE(l["level"], "error") << l["text"];
+            const std::string text = l["text"];
+            if (l["level"] == "info" && text.find("no texts in German, showing English") != std::string::npos) ++fallbacks;
+        }
+        EXPECT_EQ(fallbacks, c.fallbackLines) << "one line per table";
+    }
+}
+
 TEST_F(DemoRun, NonFiniteNumbersAndEmptyPathsExitWithTwo) {
     for (const std::string& args : {std::string("--seconds 1e999"), std::string("--seconds nan"),
                                     std::string("--fixed-dt inf"), std::string("--screenshot-at nan=x.png"),
