@@ -76,6 +76,12 @@ std::string TranslateFiles::GetLabelEntry(int index) const {
     return entries[std::size_t(index)].label;
 }
 
+int TranslateFiles::IndexOfLabel(const std::string& label) const {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (sameIgnoringCase(entries[i].label, label)) return int(i);
+    return -1;
+}
+
 int TranslateFiles::GetIndexLanguage(SystemLanguage l) const {
     auto it = std::find(language.begin(), language.end(), l);
     return it == language.end() ? -1 : int(it - language.begin());
@@ -159,10 +165,10 @@ engine::Font* TranslationInfo::GetFont(int entryIndex, int langageId) const {
 
 void Translation::onEnable() {
     if (!translations || !text) return;
-    const auto& entries = translations->entries;
-    auto it = std::find_if(entries.begin(), entries.end(), [this](const TextEntry& e) { return sameIgnoringCase(e.label, label); });
-    if (it == entries.end() || langageInd < 0 || langageInd >= int(it->text.size())) return;
-    const int index = int(it - entries.begin());
+    const int index = translations->IndexOfLabel(label);
+    if (index < 0 || langageInd < 0) return;
+    const TextEntry* it = &translations->entries[std::size_t(index)];
+    if (langageInd >= int(it->text.size())) return;
     const auto column = std::size_t(langageInd);
     text->text = it->text[column];
     const int size = column < it->size.size() ? it->size[column] : 0;

@@ -44,6 +44,8 @@ public:
 
     // "" out of range.
     std::string GetLabelEntry(int index) const;
+    // The first entry whose label is `label` ignoring letter case, or -1.
+    int IndexOfLabel(const std::string& label) const;
     // Column of `l`, -1 when absent.
     int GetIndexLanguage(SystemLanguage l) const;
     // For these a language the table lacks reads column 0; an entry without that column
