@@ -18,6 +18,8 @@
 #include "engine/engine.h"
 #include "engine/files.h"
 #include "engine/input/input.h"
+#include "engine/local_clock.h"
+#include "engine/locale.h"
 #include "engine/log.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs.h"
@@ -66,8 +68,8 @@ std::string usage() {
     return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
            "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
-           "                [--lang CODE] [--seed N] [--mute | --unmute] [--volume PERCENT]\n"
-           "                [--verbose] [--help] [--version]\n"
+           "                [--lang CODE] [--date YYYY-MM-DD] [--seed N] [--mute | --unmute]\n"
+           "                [--volume PERCENT] [--verbose] [--help] [--version]\n"
            "\n"
            "  --content DIR        content pack folder (default: next to the program, then the\n"
            "                       installed one, then ./content)\n"
@@ -81,7 +83,9 @@ std::string usage() {
            "  --screenshot FILE    PNG of the last frame\n"
            "  --screenshot-at S=F  PNG of the first frame at or after S seconds (repeatable)\n"
            "  --dump FILE          JSON state dump at exit\n"
-           "  --lang CODE          language code (default: the system's)\n"
+           "  --lang CODE          device language: a two-letter code (fr, en, ...) or zh_CN,\n"
+           "                       zh_SG, zh_TW, zh_HK (default: the system locale's)\n"
+           "  --date YYYY-MM-DD    the local date (default: the machine's)\n"
            "  --seed N             seed of the random choices (default: 1 when headless, else\n"
            "                       the clock), so a run can be repeated\n"
            "  --mute, --unmute     sound off or on, kept for the next runs\n"
@@ -124,7 +128,19 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         else if (a == "--input") { if (!path(o.input)) return std::nullopt; }
         else if (a == "--screenshot") { if (!path(o.screenshot)) return std::nullopt; }
         else if (a == "--dump") { if (!path(o.dump)) return std::nullopt; }
-        else if (a == "--lang") { if (!value(o.lang)) return std::nullopt; }
+        else if (a == "--lang") {
+            if (!value(o.lang)) return std::nullopt;
+            if (!engine::locale::parseLanguageCode(o.lang)) {
+                error = "--lang takes a two-letter language code (fr, en, ...) or zh_CN, zh_SG, zh_TW, zh_HK, not '" + o.lang + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--date") {
+            if (!value(o.date)) return std::nullopt;
+            if (!engine::local_clock::parseDate(o.date)) {
+                error = "--date takes a day as YYYY-MM-DD, not '" + o.date + "'";
+                return std::nullopt;
+            }
+        }
         else if (a == "--fixed-dt") {
             if (!value(v)) return std::nullopt;
             if (!parseDouble(v, o.fixedDt) || !(o.fixedDt > 0) || o.fixedDt > 1) {
@@ -251,7 +267,12 @@ int run(const Options& given) {
         std::fprintf(stderr, "wispwood: the content pack %s cannot be used\n", o.content.c_str());
         return 1;
     }
-    if (!o.lang.empty()) engine::settings::set("language", o.lang);
+    if (!o.lang.empty()) {
+        engine::settings::set("language", o.lang);
+        engine::locale::setDeviceLanguage(*engine::locale::parseLanguageCode(o.lang));
+    }
+    engine::log::notice("language: " + engine::locale::languageName(engine::locale::deviceLanguage()));
+    if (!o.date.empty()) engine::local_clock::setToday(engine::local_clock::parseDate(o.date));
     if (o.seed || o.headless) Moonfern::Tools::Random::Shared().Seed(o.seed.value_or(1));
     if (!unwritable.empty()) {
         engine::log::warning("Progress will not be kept: " + unwritable);

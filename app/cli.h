@@ -22,6 +22,8 @@ struct Options {
     std::vector<std::pair<double, std::string>> screenshotsAt;
     std::string dump;
     std::string lang;
+    // "YYYY-MM-DD": the local date the run believes it is (seasons, the parental gate's year).
+    std::string date;
     // Seed of the shared random generator; headless runs use 1 unless told, so they repeat.
     std::optional<unsigned long long> seed;
     // Console lines of every level, and the libraries' own.

@@ -5,6 +5,8 @@
 #include "engine/audio/audio.h"
 #include "engine/content.h"
 #include "engine/gameobject.h"
+#include "engine/local_clock.h"
+#include "engine/locale.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -38,6 +40,9 @@ json dumpState() {
     json d;
     d["time"] = Time::time;
     d["frame"] = Time::frameCount;
+    SystemLanguage lang = locale::deviceLanguage();
+    d["deviceLanguage"] = {{"name", locale::languageName(lang)}, {"value", int(lang)}};
+    d["date"] = local_clock::format(local_clock::today());
     std::vector<Scene*> list = scenes::loaded();
     if (Scene* dd = scenes::dontDestroyScene(); dd->rootCount()) list.push_back(dd);
     json names = json::array();

@@ -70,7 +70,7 @@ void dropTextures(bool destroy) {
     cache().texts.clear();
 }
 
-const TextEntry* rendered(SDL_Renderer* renderer, const std::string& text, int size, int wrapWidth, int hAlign) {
+const TextEntry* rendered(SDL_Renderer* renderer, const std::string& path, const std::string& text, int size, int wrapWidth, int hAlign) {
     auto& c = cache();
     std::uint64_t gen = render::detail::generation();
     if (c.generation != gen) {
@@ -78,7 +78,6 @@ const TextEntry* rendered(SDL_Renderer* renderer, const std::string& text, int s
         c.generation = gen;
     }
     long long frame = render::detail::frameNumber();
-    std::string path = fontPath();
     TextKey key{path, text, size, wrapWidth, hAlign};
     if (auto it = c.texts.find(key); it != c.texts.end()) {
         it->second.lastFrame = frame;
@@ -126,12 +125,15 @@ const TextEntry* rendered(SDL_Renderer* renderer, const std::string& text, int s
 
 std::string fontPath() { return settings::getString("font", kDefaultFont); }
 
+std::string Text::fontFile() const { return font && !font->file.empty() ? font->file.string() : fontPath(); }
+
 void Text::visit(Visitor& v) {
     Graphic::visit(v);
     WW_FIELD(v, text);
     WW_FIELD(v, fontSize);
     WW_FIELD(v, alignment);
     WW_FIELD(v, wrap);
+    WW_FIELD(v, font);
 }
 
 void Text::draw(DrawContext& ctx, const UiNode& node) {
@@ -141,7 +143,7 @@ void Text::draw(DrawContext& ctx, const UiNode& node) {
     int wrapWidth = wrap ? std::max(1, int(std::lround(node.rect.w * k))) : 0;
     int a = int(alignment);
     int h = a % 3, v = a / 3;  // 0: left/upper, 1: centre/middle, 2: right/lower
-    const TextEntry* e = rendered(ctx.renderer, text, size, wrapWidth, h);
+    const TextEntry* e = rendered(ctx.renderer, fontFile(), text, size, wrapWidth, h);
     if (!e) return;
     // Text box in the object's own space, placed by the alignment.
     float tw = float(e->w) / k, th = float(e->h) / k;
@@ -156,10 +158,11 @@ void Text::draw(DrawContext& ctx, const UiNode& node) {
     ctx.batch.quad(e->texture, pos, uv, drawColor(node));
 }
 
-Vec2 measureText(const std::string& text, int size, int wrapWidth) {
+Vec2 measureText(const std::string& text, int size, int wrapWidth) { return measureText(fontPath(), text, size, wrapWidth); }
+
+Vec2 measureText(const std::string& path, const std::string& text, int size, int wrapWidth) {
     if (text.empty() || size <= 0) return {0, 0};
     auto& c = cache();
-    std::string path = fontPath();
     TextKey key{path, text, size, wrapWidth, 0};
     if (auto it = c.sizes.find(key); it != c.sizes.end()) return it->second;
     TTF_Font* f = font(path, size);
@@ -191,7 +194,7 @@ LayoutSize Text::layoutSize(int axis) const {
     int size = std::max(1, int(std::lround(float(fontSize) * k)));
     int wrapWidth = 0;
     if (axis == 1 && wrap && node) wrapWidth = std::max(1, int(std::lround(node->rect.w * k)));
-    Vec2 m = measureText(text, size, wrapWidth);
+    Vec2 m = measureText(fontFile(), text, size, wrapWidth);
     out.preferred = (axis == 0 ? m.x : m.y) / k;
     return out;
 }

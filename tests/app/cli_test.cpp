@@ -26,7 +26,8 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     auto o = wispwood::parseArguments({"--content", "c", "--data-dir", "d", "--scene", "S", "--headless", "--fixed-dt", "0.02",
                                        "--frames", "10", "--input", "i.json", "--screenshot", "a.png", "--screenshot-at",
                                        "1.5=b.png", "--screenshot-at", "2=c.png", "--dump", "d.json", "--lang", "fr", "--seed", "42",
-                                       "--mute", "--volume", "35", "--verbose"},
+                                       "--mute", "--volume", "35", "--verbose",
+                                       "--date", "2024-02-29"},
                                       err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->content, "c");
@@ -46,6 +47,7 @@ TEST(CommandLine, AcceptsTheDocumentedArguments) {
     // The last of --mute and --unmute wins; unsaid, the kept choice stays.
     EXPECT_EQ(wispwood::parseArguments({"--mute", "--unmute"}, err)->mute, std::optional<bool>(false));
     EXPECT_FALSE(wispwood::parseArguments({}, err)->mute);
+    EXPECT_EQ(o->date, "2024-02-29");
 }
 
 TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
@@ -86,6 +88,17 @@ TEST(CommandLine, RejectsBadArgumentsWithAMessage) {
         {{"--input", ""}, "--input needs a path"},
         {{"--screenshot", ""}, "--screenshot needs a path"},
         {{"--dump", ""}, "--dump needs a path"},
+        // languages and days that do not exist
+        {{"--lang", "xx"}, "--lang takes"},
+        {{"--lang", "french"}, "--lang takes"},
+        {{"--lang", ""}, "--lang takes"},
+        {{"--lang", "zh_XX"}, "--lang takes"},
+        {{"--lang"}, "needs a value"},
+        {{"--date", "2023-02-29"}, "--date takes"},
+        {{"--date", "2024-13-01"}, "--date takes"},
+        {{"--date", "24-01-01"}, "--date takes"},
+        {{"--date", "2024-1-1"}, "--date takes"},
+        {{"--date", "today"}, "--date takes"},
     };
     for (auto& c : cases) {
         std::string err;
@@ -537,6 +550,53 @@ TEST_F(DemoRun, TheHomeButtonTakesTwoTapsAndTheBackKeyClosesThePanelFirst) {
             EXPECT_NE(l["level"], "error") << l["text"];
             EXPECT_NE(l["text"], "Exit Application");
         }
+    }
+}
+
+// The menu's texts follow --lang through both tables; a language the tables lack shows
+// English and says so once per table.
+TEST_F(DemoRun, TheLanguageChoosesTheMenuTextsAndTheDumpRecordsIt) {
+    struct Case {
+        const char* lang;
+        const char* deviceLanguage;
+        int value;
+        const char* title;   // the Moonlit Garden button, story table
+        const char* lantern;  // the Lost Lantern button, shared table
+        int fallbackLines;
+    } cases[] = {
+        {"fr", "French", 14, "Le Jardin au clair de lune", "La Lanterne perdue", 0},
+        {"en", "English", 10, "The Moonlit Garden", "The Lost Lantern", 0},
+        {"de", "German", 15, "The Moonlit Garden", "The Lost Lantern", 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        fs::path dump = dir / (std::string(c.lang) + ".json");
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / c.lang).string() + " --headless --seconds 2.5 --lang " +
+                                c.lang + " --date 2026-12-24 --dump " + dump.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(dump);
+        json d = json::parse(in);
+        EXPECT_EQ(d["deviceLanguage"]["name"], c.deviceLanguage);
+        EXPECT_EQ(d["deviceLanguage"]["value"], c.value);
+        EXPECT_EQ(d["date"], "2026-12-24");
+        auto textOf = [&](const std::string& button) -> std::string {
+            const json* b = findObject(d["objects"], button);
+            if (!b) return "<no " + button + ">";
+            const json* title = findObject((*b)["children"], "Title");
+            if (!title) return "<no title>";
+            for (auto& comp : (*title)["components"])
+                if (comp["type"] == "Engine.UI.Text") return comp["fields"]["text"];
+            return "<no text>";
+        };
+        EXPECT_EQ(textOf("MoonGarden"), c.title);
+        EXPECT_EQ(textOf("LostLantern"), c.lantern);
+        int fallbacks = 0;
+        for (auto& l : d["log"]) {
+            EXPECT_NE(l["level"], "error") << l["text"];
+            const std::string text = l["text"];
+            if (l["level"] == "info" && text.find("no texts in German, showing English") != std::string::npos) ++fallbacks;
+        }
+        EXPECT_EQ(fallbacks, c.fallbackLines) << "one line per table";
     }
 }
 

@@ -3,7 +3,13 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/asset.h"
+#include "engine/content.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "support/render_fixture.h"
 
@@ -134,6 +140,32 @@ TEST_F(UiText, MissingFontIsLoggedAndDrawsNothing) {
     label("Wisp", 0, 0, 80, 60);
     EXPECT_EQ(ink().count, 0);
     EXPECT_TRUE(engine::log::contains("/nowhere/font.ttf", engine::LogLevel::Error));
+}
+
+// A font file of the resources folder, named in content like a picture, is the one drawn.
+TEST_F(UiText, AFontAssetByReferenceDrawsInThatFont) {
+    namespace fs = std::filesystem;
+    const fs::path bold = "/usr/share/fonts/truetype/andika/Andika-Bold.ttf";
+    if (!fs::exists(bold)) GTEST_SKIP() << "no " << bold;
+    const fs::path oldFolder = engine::resources::folder();
+    const fs::path dir = fs::temp_directory_path() / ("wispwood-font-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(bold, dir / "fonts" / "Bold.ttf", fs::copy_options::overwrite_existing);
+    engine::resources::setFolder(dir);
+
+    Text* regular = label("Wisp", 0, 0, 80, 60);
+    const int regularInk = ink().count;
+    engine::content::readFields(*regular, nlohmann::json{{"font", "fonts/Bold"}}, "test.json", "/fields");
+    ASSERT_TRUE(regular->font);
+    EXPECT_EQ(regular->fontFile(), (dir / "fonts" / "Bold.ttf").string());
+    const int boldInk = ink().count;
+    EXPECT_GT(boldInk, regularInk * 11 / 10) << "bold strokes light more pixels";
+    regular->font.reset();
+    EXPECT_EQ(ink().count, regularInk) << "no font of its own: the default again";
+
+    engine::resources::clear();
+    engine::resources::setFolder(oldFolder);
+    fs::remove_all(dir);
 }
 
 }  // namespace
