@@ -388,19 +388,25 @@ TEST_F(DemoRun, EachWorkshopKindIsSolvedFromTheMenu) {
         const char* script;
         const char* name;
         const char* next;
+        int seconds;
     } cases[] = {
-        {"menu_connect.json", "Connect Star", "Garden Differences"},
-        {"menu_difference.json", "Garden Differences", "Owl Strips"},
-        {"menu_tidying.json", "Owl Strips", "Moon Order"},
-        {"menu_ordering.json", "Moon Order", "Mix the Friends"},
-        {"menu_mixer.json", "Mix the Friends", "Memory 2x2"},
+        {"menu_connect.json", "Connect Star", "Garden Differences", 18},
+        {"menu_difference.json", "Garden Differences", "Owl Strips", 18},
+        {"menu_tidying.json", "Owl Strips", "Moon Order", 18},
+        {"menu_ordering.json", "Moon Order", "Mix the Friends", 18},
+        {"menu_mixer.json", "Mix the Friends", "Garden Puzzle", 18},
+        {"menu_puzzle.json", "Garden Puzzle", "Moon Shapes", 22},
+        {"menu_shapes.json", "Moon Shapes", "Colouring Snail", 20},
+        {"menu_colouring.json", "Colouring Snail", "Counting Seeds", 18},
+        {"menu_counting.json", "Counting Seeds", "Sorting Night", 19},
+        {"menu_sorting.json", "Sorting Night", "Memory 2x2", 18},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         fs::remove_all(dir / "data");
         fs::path dump = dir / "kind.json";
-        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 18 --input " +
-                                content() + "/input/" + c.script + " --dump " + dump.string());
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds " +
+                                std::to_string(c.seconds) + " --input " + content() + "/input/" + c.script + " --dump " + dump.string());
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(dump);
         json d = json::parse(in);
