@@ -219,10 +219,12 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
     using Row = std::vector<std::string>;  // the row's shown objects; a grid lists its buttons after "|"
     const std::string kGarden =
         "[CONTAINER]|BT_Workshop Memory 2x2|BT_Workshop Night Memory|BT_Workshop Connect Star|BT_Workshop Garden Differences"
-        "|BT_Workshop Owl Strips|BT_Workshop Moon Order|BT_Workshop Mix the Friends";
+        "|BT_Workshop Owl Strips|BT_Workshop Moon Order|BT_Workshop Mix the Friends|BT_Workshop Garden Puzzle"
+        "|BT_Workshop Moon Shapes|BT_Workshop Colouring Snail|BT_Workshop Counting Seeds|BT_Workshop Sorting Night";
     const std::string kLantern =
         "[CONTAINER]|BT_Workshop Memory 4x3|BT_Workshop Memory 2x2|BT_Workshop Connect Moon|BT_Workshop Pond Differences"
-        "|BT_Workshop Lantern Strips|BT_Workshop Flower Order|BT_Workshop Garden Mix";
+        "|BT_Workshop Lantern Strips|BT_Workshop Flower Order|BT_Workshop Garden Mix|BT_Workshop Owl Puzzle"
+        "|BT_Workshop Garden Shapes|BT_Workshop Colouring Moon|BT_Workshop Counting Stars|BT_Workshop Sorting Garden";
     struct Case {
         const char* name;
         const char* tap;  // nothing: the first filter, chosen on arrival
@@ -245,7 +247,7 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
         std::ofstream(script) << (c.tap ? std::string(R"([{"t": 2.5, "tap": "Menu Canvas/FilterBar/Filters/)") + c.tap + "\"}]"
                                         : std::string("[]"));
         RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
-                                " --headless --seconds 3.2 --input " + script.string() + " --dump " + dump.string());
+                                " --headless --seconds 4 --input " + script.string() + " --dump " + dump.string());
         ASSERT_EQ(r.code, 0) << r.err;
         std::ifstream in(dump);
         json d = json::parse(in);
@@ -271,7 +273,7 @@ TEST_F(DemoRun, TheMenuRowFollowsTheFilters) {
     }
 
     fs::path script = dir / "press.json", dump = dir / "press-dump.json";
-    std::ofstream(script) << R"([{"t": 2.2, "wheel": [0, -8], "x": 640, "y": 400}, {"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
+    std::ofstream(script) << R"([{"t": 2.2, "wheel": [0, -24], "x": 640, "y": 400}, {"t": 2.5, "tap": "Menu Canvas/Row/Menu/LostLantern"}])";
     RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() +
                             " --headless --seconds 7 --input " + script.string() + " --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
