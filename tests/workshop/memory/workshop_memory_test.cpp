@@ -19,6 +19,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "workshop/memory/workshop_memory_game_manager.h"
@@ -40,33 +41,17 @@ struct Fired {
     double at;
 };
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 const char* const kAnimations[] = {"up", "down", "right", "wrong", "win"};
 
-class MemoryTest : public LoopFixture {
+class MemoryTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .screen = false, .camera = {0.5f, -0.25f, -10}, .touch = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0.5f, -0.25f, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         cardTemplate = MakeCardTemplate();
         for (int k = 0; k < 8; ++k) pictures.push_back(MakePicture("picture " + std::to_string(k)));
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // A card of 1 x 1.5 (its collider) at scale 2, with face-up and face-down groups and a
@@ -97,11 +82,7 @@ protected:
         }
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
-    engine::Sprite* MakePicture(const std::string& name) {
-        auto s = std::make_unique<engine::Sprite>();
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
+    engine::Sprite* MakePicture(const std::string& name) { return ww::test::NamedSprite(name); }
 
     std::shared_ptr<WorkshopMemory_GameManager_Data> Record(int columns, int rows, int pictureCount) {
         auto r = std::make_shared<WorkshopMemory_GameManager_Data>();
@@ -164,7 +145,6 @@ protected:
         return nullptr;
     }
 
-    Workshop_Player* player = nullptr;
     engine::Prefab* cardTemplate = nullptr;
     std::vector<engine::Sprite*> pictures;
     std::vector<Fired> fired;
