@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/asset.h"
@@ -80,12 +81,13 @@ inline engine::Sprite* SizedSprite(const std::string& name, int w, int h, float 
 
 // How a board test sets its scene up.
 struct BoardOptions {
-    std::uint64_t seed = 1;                 // of the shared generator
+    std::optional<std::uint64_t> seed = 1;  // of the shared generator; none leaves it as it is
     bool screen = true;                     // a headless 1280 x 800 screen
     engine::Vec3 camera = {0, 0, -10};      // where the main camera stands
     float orthographicSize = 4;             // with 800 pixels high: 100 pixels a unit
     bool touch = true;                      // take the touch manager
     bool touchBeforePlayer = false;         // take it before the player host is made
+    bool player = true;                     // a "Player" host with a workshop player
 };
 
 class WorkshopBoardFixture : public LoopFixture {
@@ -95,7 +97,7 @@ protected:
         LoopFixture::SetUp();
         if (HasFatalFailure()) return;
         ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(o.seed);
+        if (o.seed) Moonfern::Tools::Random::Shared().Seed(*o.seed);
         if (o.screen) {
             openScreen();
             if (HasFatalFailure()) return;
@@ -106,9 +108,11 @@ protected:
         camera->orthographicSize = o.orthographicSize;
         if (o.touch && o.touchBeforePlayer) TakeTouch();
         if (HasFatalFailure()) return;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Moonfern::Wispwood::Workshop::Workshop_Player>();
-        player->autoLaunch = false;
+        if (o.player) {
+            auto* host = engine::GameObject::create("Player");
+            player = host->addComponent<Moonfern::Wispwood::Workshop::Workshop_Player>();
+            player->autoLaunch = false;
+        }
         if (o.touch && !o.touchBeforePlayer) TakeTouch();
     }
     void SetUp() override { SetUpScene(); }
