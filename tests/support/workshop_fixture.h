@@ -18,6 +18,7 @@
 #include "support/fresh_state.h"
 #include "support/loop_fixture.h"
 #include "toolkit/touch/touch_event_manager.h"
+#include "workshop/workshop_asset.h"
 #include "workshop/workshop_player.h"
 
 namespace ww::test {
@@ -77,6 +78,15 @@ inline engine::Sprite* SizedSprite(const std::string& name, int w, int h, float 
     auto s = engine::Sprite::create(tex, {0, 0, w, h}, {float(w) / 2, float(h) / 2}, ppu);
     s->setName(name);
     return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
+}
+
+// A workshop asset named `name` that holds `record`.
+inline Moonfern::Wispwood::Workshop::Workshop_Asset* MakeWorkshopAsset(
+    std::shared_ptr<Moonfern::Wispwood::Workshop::Workshop_Data> record, const std::string& name) {
+    auto a = std::make_unique<Moonfern::Wispwood::Workshop::Workshop_Asset>();
+    a->setName(name);
+    a->data = std::move(record);
+    return static_cast<Moonfern::Wispwood::Workshop::Workshop_Asset*>(engine::resources::add(std::move(a)));
 }
 
 // How a board test sets its scene up.

@@ -189,10 +189,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record) {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName("Colour Test");
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), "Colour Test");
     }
 
     // Set up by the player as the last of its playlist; every interaction noted by what
