@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/asset.h"
 #include "engine/log.h"
@@ -17,6 +19,7 @@
 #include "services/random.h"
 #include "support/fresh_state.h"
 #include "support/loop_fixture.h"
+#include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/workshop_asset.h"
 #include "workshop/workshop_player.h"
@@ -87,6 +90,20 @@ inline Moonfern::Wispwood::Workshop::Workshop_Asset* MakeWorkshopAsset(
     a->setName(name);
     a->data = std::move(record);
     return static_cast<Moonfern::Wispwood::Workshop::Workshop_Asset*>(engine::resources::add(std::move(a)));
+}
+
+// For each (selector, what): a controller entry named `what`, and the selector set to play
+// it on that controller; a null selector only adds the entry.
+inline void AddEntries(Moonfern::Tools::InteractionController* controller,
+                       std::initializer_list<std::pair<Moonfern::Tools::Selector*, const char*>> selectors) {
+    using Moonfern::Tools::Selector;
+    for (auto& [selector, what] : selectors) {
+        controller->resources.emplace_back();
+        controller->resources.back().name.value = what;
+        if (!selector) continue;
+        selector->controller = controller;
+        selector->selectedValues.push_back({what, Selector::PlayType::Play});
+    }
 }
 
 // How a board test sets its scene up.

@@ -80,16 +80,10 @@ protected:
         card->SetSize({0.8f, 0.8f}, 1);
         card->callBackOnTouch.Add([this](Workshop_Card* c) { manager->OnCardPress(c); });
         card->callBackOnRelease.Add([this](Workshop_Card* c) { manager->OnCardRelease(c); });
-        const std::pair<Selector*, const char*> selectors[] = {{&card->selector_CardRelease, "release"},
-                                                               {&card->selector_CardGo2Snap, "snap"},
-                                                               {&card->selector_CardSwap, "swap"},
-                                                               {&card->selector_CardIdle, "idle"}};
-        for (auto& [selector, what] : selectors) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = what;
-            selector->controller = controller;
-            selector->selectedValues.push_back({what, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_CardRelease, "release"},
+                                          {&card->selector_CardGo2Snap, "snap"},
+                                          {&card->selector_CardSwap, "swap"},
+                                          {&card->selector_CardIdle, "idle"}});
         for (auto& r : controller->resources) {
             const std::string what = r.name.value;
             r.events.AddListener([this, slot, what] { ++fired[std::to_string(slot) + " " + what]; });

@@ -96,14 +96,9 @@ public:
             item->reoderable = s.reoderable;
             item->manager = this;
             item->callBackOnRealase.Add([this](Workshop_ItemToCollect* i) { OnItemRelease(i); });
-            const std::pair<Selector*, const char*> selectors[] = {
-                {&item->selector_ObjectPress, "press"}, {&item->selector_ObjectRelease, "drop"}, {&item->selector_Wrong, "wrong"}};
-            for (auto& [selector, what] : selectors) {
-                controller->resources.emplace_back();
-                controller->resources.back().name.value = what;
-                selector->controller = controller;
-                selector->selectedValues.push_back({what, Selector::PlayType::Play});
-            }
+            ww::test::AddEntries(controller, {{&item->selector_ObjectPress, "press"},
+                                              {&item->selector_ObjectRelease, "drop"},
+                                              {&item->selector_Wrong, "wrong"}});
             for (auto& r : controller->resources) {
                 const std::string key = std::to_string(k) + " " + r.name.value;
                 r.events.AddListener([this, key] { if (fired) ++(*fired)[key]; });

@@ -72,14 +72,11 @@ protected:
         card->_verso = verso;
         card->_objectRenderer = recto->addComponent<engine::SpriteRenderer>();
         card->_backgroundRenderer = {recto->addComponent<engine::SpriteRenderer>(), verso->addComponent<engine::SpriteRenderer>()};
-        Selector* selectors[] = {&card->selector_Verso2Recto, &card->selector_Recto2Verso, &card->selector_CardRight,
-                                 &card->selector_CardWrong, &card->selector_CardActivityWin};
-        for (int i = 0; i < 5; ++i) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = kAnimations[i];
-            selectors[i]->controller = controller;
-            selectors[i]->selectedValues.push_back({kAnimations[i], Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_Verso2Recto, kAnimations[0]},
+                                          {&card->selector_Recto2Verso, kAnimations[1]},
+                                          {&card->selector_CardRight, kAnimations[2]},
+                                          {&card->selector_CardWrong, kAnimations[3]},
+                                          {&card->selector_CardActivityWin, kAnimations[4]}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
     engine::Sprite* MakePicture(const std::string& name) { return ww::test::NamedSprite(name); }

@@ -76,12 +76,7 @@ protected:
         row->colliderPrev = Child(root, "Prev")->addComponent<engine::BoxCollider2D>();
         row->foreground = Child(root, "Outline")->addComponent<engine::SpriteRenderer>();
         row->foreground->sprite = outline;
-        for (auto [selector, name] : {std::pair{&row->animationNext, "next"}, std::pair{&row->animationPrev, "prev"}}) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = name;
-            selector->controller = controller;
-            selector->selectedValues.push_back({name, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&row->animationNext, "next"}, {&row->animationPrev, "prev"}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
     engine::Prefab* MakeRootTemplate() {

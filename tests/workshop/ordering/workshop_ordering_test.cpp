@@ -83,14 +83,7 @@ protected:
         card->_backgroundRenderer = {visual->addComponent<engine::SpriteRenderer>()};
         card->_objectRenderer = picture->addComponent<engine::SpriteRenderer>();
         card->_shadowRenderer = shadow->addComponent<engine::SpriteRenderer>();
-        const std::pair<Selector*, const char*> selectors[] = {{&card->selector_CardSwap, "swap"},
-                                                               {&card->selector_CardActivityWin, "win"}};
-        for (auto& [selector, what] : selectors) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = what;
-            selector->controller = controller;
-            selector->selectedValues.push_back({what, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_CardSwap, "swap"}, {&card->selector_CardActivityWin, "win"}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
     engine::Sprite* MakePicture(const std::string& name, int width, int height) {

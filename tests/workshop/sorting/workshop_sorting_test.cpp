@@ -43,15 +43,7 @@ using Record = WorkshopTrier_GameManager_Data;
 using ww::test::LogText;
 using ww::test::Logged;
 
-void AddEntries(InteractionController* controller, std::initializer_list<std::pair<Selector*, const char*>> selectors) {
-    for (auto& [selector, what] : selectors) {
-        controller->resources.emplace_back();
-        controller->resources.back().name.value = what;
-        if (!selector) continue;
-        selector->controller = controller;
-        selector->selectedValues.push_back({what, Selector::PlayType::Play});
-    }
-}
+using ww::test::AddEntries;
 
 class SortingTest : public ww::test::WorkshopBoardFixture {
 protected:
