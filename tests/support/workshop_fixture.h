@@ -158,6 +158,13 @@ protected:
         ww::test::DragAndDrop(touch, item, to, drags);
     }
 
+    // A new child of `parent` named `name`.
+    static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
+        auto* go = new engine::GameObject(name);
+        parent->attachChild(std::unique_ptr<engine::GameObject>(go));
+        return go;
+    }
+
     engine::Camera* camera = nullptr;
     Moonfern::Wispwood::Workshop::Workshop_Player* player = nullptr;
     Moonfern::Tools::TouchEventManager* touch = nullptr;

@@ -57,11 +57,6 @@ protected:
     }
 
     engine::Sprite* Picture(const std::string& name, int w, int h) { return ww::test::SizedSprite(name, w, h, kPpu); }
-    engine::GameObject* Child(engine::GameObject* parent, const char* name) {
-        auto* g = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(g));
-        return g;
-    }
     // A row: the band's renderer, two touch zones, an outline, and a controller whose
     // entries "next" and "prev" stand for the row's animations.
     engine::Prefab* MakeRowTemplate() {

@@ -49,11 +49,6 @@ protected:
     }
 
     engine::Sprite* Picture(const std::string& name) { return ww::test::NamedSprite(name); }
-    static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-        auto* go = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(go));
-        return go;
-    }
 
     // A board with `places` places (ids 0, 1, ...) in rows of four, 1.5 apart, and `pieces`
     // masked pieces (piece k carries id k), a back, a hidden completion frame and an

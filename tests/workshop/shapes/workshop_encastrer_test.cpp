@@ -47,11 +47,6 @@ protected:
         engine::log::clear();
     }
 
-    static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-        auto* go = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(go));
-        return go;
-    }
     // 0.8 x 0.8 units.
     engine::Sprite* Picture(const std::string& name) {
         auto s = engine::Sprite::create(texture, {0, 0, 80, 80}, {40, 40}, 100);
