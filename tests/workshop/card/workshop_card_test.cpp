@@ -12,6 +12,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/card/workshop_card_game_manager.h"
@@ -46,18 +47,11 @@ public:
 };
 WW_REGISTER(LineManager, "Test.LineManager", WorkshopCard_GameManager)
 
-class WorkshopCardTest : public LoopFixture {
+class WorkshopCardTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = std::nullopt, .player = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
         auto* host = engine::GameObject::create("Board");
         manager = host->addComponent<LineManager>();
         auto record = std::make_shared<WorkshopCard_Data>();
@@ -67,10 +61,6 @@ protected:
             manager->_elementsPosition.push_back({float(k), 0, 0});
             manager->_cards.emplace_back(MakeCard(k));
         }
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     Workshop_Card* MakeCard(int slot) {
@@ -90,16 +80,10 @@ protected:
         card->SetSize({0.8f, 0.8f}, 1);
         card->callBackOnTouch.Add([this](Workshop_Card* c) { manager->OnCardPress(c); });
         card->callBackOnRelease.Add([this](Workshop_Card* c) { manager->OnCardRelease(c); });
-        const std::pair<Selector*, const char*> selectors[] = {{&card->selector_CardRelease, "release"},
-                                                               {&card->selector_CardGo2Snap, "snap"},
-                                                               {&card->selector_CardSwap, "swap"},
-                                                               {&card->selector_CardIdle, "idle"}};
-        for (auto& [selector, what] : selectors) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = what;
-            selector->controller = controller;
-            selector->selectedValues.push_back({what, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_CardRelease, "release"},
+                                          {&card->selector_CardGo2Snap, "snap"},
+                                          {&card->selector_CardSwap, "swap"},
+                                          {&card->selector_CardIdle, "idle"}});
         for (auto& r : controller->resources) {
             const std::string what = r.name.value;
             r.events.AddListener([this, slot, what] { ++fired[std::to_string(slot) + " " + what]; });
@@ -108,10 +92,6 @@ protected:
     }
     Workshop_Card* Card(int slot) { return manager->CardAt(slot); }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
     void Press(Workshop_Card* c) {
         PointerData d = At(c->transform()->position(), PointerData::TypeEvent::Press);
         c->OnPress(d);
@@ -129,7 +109,6 @@ protected:
     }
     int Fired(const std::string& what) { return fired[what]; }
 
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
     LineManager* manager = nullptr;
     std::map<std::string, int> fired;
 };

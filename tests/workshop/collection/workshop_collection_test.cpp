@@ -21,11 +21,14 @@
 #include "engine/settings.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/collection/workshop_collection_game_manager.h"
 
 namespace workshopcollectiontest {
+
+using ww::test::LogText;
 
 using namespace Moonfern::Wispwood::Workshop;
 using Moonfern::Tools::InteractionController;
@@ -93,14 +96,9 @@ public:
             item->reoderable = s.reoderable;
             item->manager = this;
             item->callBackOnRealase.Add([this](Workshop_ItemToCollect* i) { OnItemRelease(i); });
-            const std::pair<Selector*, const char*> selectors[] = {
-                {&item->selector_ObjectPress, "press"}, {&item->selector_ObjectRelease, "drop"}, {&item->selector_Wrong, "wrong"}};
-            for (auto& [selector, what] : selectors) {
-                controller->resources.emplace_back();
-                controller->resources.back().name.value = what;
-                selector->controller = controller;
-                selector->selectedValues.push_back({what, Selector::PlayType::Play});
-            }
+            ww::test::AddEntries(controller, {{&item->selector_ObjectPress, "press"},
+                                              {&item->selector_ObjectRelease, "drop"},
+                                              {&item->selector_Wrong, "wrong"}});
             for (auto& r : controller->resources) {
                 const std::string key = std::to_string(k) + " " + r.name.value;
                 r.events.AddListener([this, key] { if (fired) ++(*fired)[key]; });
@@ -119,23 +117,12 @@ public:
 };
 WW_REGISTER(BoardManager, "Test.BoardManager", WorkshopCollectionMultiple_GameManager)
 
-class CollectionTest : public LoopFixture {
+class CollectionTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = std::nullopt, .player = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
         engine::log::clear();
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // Builds the board and unlocks input as the end of the intro does.
@@ -153,10 +140,6 @@ protected:
     Workshop_ItemToCollect* Item(int k) { return manager->_items[std::size_t(k)].get(); }
     Workshop_ItemCollectorMultiple* Collector(int k) { return manager->_collectors[std::size_t(k)].get(); }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type, int finger = 0) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, finger);
-    }
     // A press handed to the item by the touch manager, which then follows its release.
     void Press(Workshop_ItemToCollect* item, int finger = 0) {
         PointerData d = At(item->transform()->position(), PointerData::TypeEvent::Press, finger);
@@ -172,18 +155,7 @@ protected:
         PointerData d = At(world, PointerData::TypeEvent::Release, finger);
         touch->OnRelease.Dispatch(d);
     }
-    void DragAndDrop(Workshop_ItemToCollect* item, Vec3 to) {
-        Press(item);
-        DragTo(to);
-        Release(to);
-    }
-    std::string LogText() {
-        std::string s;
-        for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-        return s;
-    }
 
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
     BoardManager* manager = nullptr;
     std::map<std::string, int> fired;
 };

@@ -27,6 +27,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/audio_banks.h"
 #include "toolkit/audio/pooled_audio_manager.h"
@@ -37,6 +38,8 @@
 #include "workshop/workshop_player.h"
 
 namespace workshopcolouringtest {
+
+using ww::test::LogText;
 
 using namespace Moonfern::Wispwood::Workshop;
 using engine::Color;
@@ -85,24 +88,14 @@ std::vector<AreaSpec> DefaultAreas() {
 
 const char* const kPenInteractions[] = {"select", "unselect", "finished", "bad", "good"};
 
-class ColouringTest : public LoopFixture {
+class ColouringTest : public ww::test::WorkshopBoardFixture {
 protected:
     std::string contentName() const override { return "pool"; }
 
     void SetUp() override {
         Moonfern::Tools::PooledAudioManager::defaultSource.reset();
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .touchBeforePlayer = true});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        ASSERT_TRUE(Moonfern::Tools::TouchEventManager::Instance());
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         for (const char* s : {"dot", "star", "heart"}) symbols[s] = MakeSprite(s);
         penTemplate = MakePen();
         hook = engine::app::addHook(engine::Phase::Input, [this] {
@@ -114,15 +107,10 @@ protected:
     }
     void TearDown() override {
         engine::app::removeHook(hook);
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
+        WorkshopBoardFixture::TearDown();
     }
 
-    engine::Sprite* MakeSprite(const std::string& name) {
-        auto s = std::make_unique<engine::Sprite>();
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
+    engine::Sprite* MakeSprite(const std::string& name) { return ww::test::NamedSprite(name); }
     static void AddEntries(InteractionController* c, std::initializer_list<const char*> names) {
         for (const char* n : names) {
             c->resources.emplace_back();
@@ -201,10 +189,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record) {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName("Colour Test");
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), "Colour Test");
     }
 
     // Set up by the player as the last of its playlist; every interaction noted by what
@@ -269,13 +254,7 @@ protected:
         WorkshopColorier_Pen* p = m->PenAt(m->currentPenIndex());
         return p ? Letter(m->ColorCodes()[std::size_t(p->id)].color) : '-';
     }
-    std::string LogText() {
-        std::string s;
-        for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-        return s;
-    }
 
-    Workshop_Player* player = nullptr;
     engine::Prefab* penTemplate = nullptr;
     std::map<std::string, engine::Sprite*> symbols;
     std::map<std::string, int> fired;

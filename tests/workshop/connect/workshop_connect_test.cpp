@@ -23,6 +23,7 @@
 #include "services/random.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "toolkit/tween/tween.h"
@@ -40,11 +41,7 @@ using Moonfern::Tools::PointerData;
 using Moonfern::Tools::TouchEventManager;
 using Status = Workshop_RelierNode::EStatus;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 // Points on a circle of radius 3 around the board's centre, each a 1 x 1 collider.
 Vec3 PointPosition(int k, int n) {
@@ -52,24 +49,12 @@ Vec3 PointPosition(int k, int n) {
     return {3 * std::cos(a), 3 * std::sin(a), 0};
 }
 
-class ConnectTest : public LoopFixture {
+class ConnectTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .screen = false, .orthographicSize = 5, .touch = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 5;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         lineTemplate = MakeLineTemplate();
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // A board named "Board" with its points under "Points" (named as given, in that order)
@@ -117,10 +102,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Connect Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     WorkshopRelier_GameManager* SetUpBoard(Workshop_Asset* asset, bool last = true) {
         player->SetupGameManager(asset, true, false, last);
@@ -160,7 +142,6 @@ protected:
         return s;
     }
 
-    Workshop_Player* player = nullptr;
     engine::Prefab* lineTemplate = nullptr;
     int boardWinPlayed = 0;
 };

@@ -23,6 +23,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "toolkit/touch/touch_event_manager.h"
@@ -39,47 +40,23 @@ using Moonfern::Tools::InteractionController;
 using Moonfern::Tools::PointerData;
 using Moonfern::Tools::Selector;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 // Seed of the shared generator under which three baskets out of five numbers are dealt
 // 2, 5 and 1.
 constexpr std::uint64_t kSeed251 = 22;
 
-class CountingTest : public LoopFixture {
+class CountingTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
         pieces = {MakeSprite("acorn", 50, 50), MakeSprite("seed", 60, 50), MakeSprite("star", 70, 80)};
         for (int k = 1; k <= 5; ++k) numbers.push_back(MakeSprite("number " + std::to_string(k), 40, 40));
         engine::log::clear();
     }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
-    }
 
-    engine::Sprite* MakeSprite(const std::string& name, int w, int h) {
-        auto* tex = static_cast<engine::Texture*>(engine::resources::add(std::make_unique<engine::Texture>(w, h)));
-        auto s = engine::Sprite::create(tex, {0, 0, w, h}, {float(w) / 2, float(h) / 2}, 100);
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
+    engine::Sprite* MakeSprite(const std::string& name, int w, int h) { return ww::test::SizedSprite(name, w, h); }
     // A basket 2 x 2 (its body picture and collider) with a number sprite and `places`
     // places; its win animation is the controller entry "win".
     engine::Prefab* Basket(int places) {
@@ -147,10 +124,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Counting Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     // Set up by the player as the last of its playlist; each basket's win noted.
     WorkshopDenombrer_GameManager* SetUpBoard(Workshop_Asset* asset) {
@@ -175,20 +149,9 @@ protected:
         return out;
     }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
     // Press, drag and release as the touch manager hands them over; then let the piece land.
     void DragAndDrop(Workshop_ItemToCollect* item, Vec3 to) {
-        PointerData press = At(item->transform()->position(), PointerData::TypeEvent::Press);
-        touch->RegisterTouch(item, press);
-        for (int i = 0; i < 40; ++i) {
-            PointerData d = At(to, PointerData::TypeEvent::Drag);
-            touch->OnDrag.Dispatch(d);
-        }
-        PointerData release = At(to, PointerData::TypeEvent::Release);
-        touch->OnRelease.Dispatch(release);
+        WorkshopBoardFixture::DragAndDrop(item, to);
         seconds(0.6);
     }
     Vec3 BasketAt(WorkshopDenombrer_GameManager* m, int k) { return m->_collectors[std::size_t(k)]->transform()->position(); }
@@ -210,8 +173,6 @@ protected:
         }
     }
 
-    Workshop_Player* player = nullptr;
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
     std::vector<engine::Sprite*> pieces;
     std::vector<engine::Sprite*> numbers;
     std::vector<int> wins;

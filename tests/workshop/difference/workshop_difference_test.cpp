@@ -22,6 +22,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "workshop/difference/workshop_difference_game_manager.h"
@@ -35,38 +36,22 @@ using engine::GameObject;
 using engine::Vec3;
 using Moonfern::Tools::InteractionController;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 // Candidates of the test picture, one unit apart in a row; "_Mask" sits among them.
 const char* const kCandidates[] = {"Apple", "Bird", "_Mask", "Cloud", "Duck", "Egg"};
 
-class DifferenceTest : public LoopFixture {
+class DifferenceTest : public ww::test::WorkshopBoardFixture {
 protected:
     std::string contentName() const override { return "pool"; }
     void SetUp() override {
         Moonfern::Tools::PooledAudioManager::defaultSource.reset();
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .screen = false, .camera = {0.5f, -0.25f, -10}, .touch = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
         engine::audio::clearPlayLog();
-        auto* cam = GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0.5f, -0.25f, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         board = MakeBoard(std::vector<std::string>(std::begin(kCandidates), std::end(kCandidates)));
         circle = MakeControlled("Circle");
         bar = MakeControlled("Bar");
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
 public:
@@ -120,10 +105,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Difference Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     // Set up by the player as the last of its playlist; every interaction played is noted.
     WorkshopDifference_GameManager* SetUpBoard(Workshop_Asset* asset) {
@@ -156,7 +138,6 @@ protected:
         return n;
     }
 
-    Workshop_Player* player = nullptr;
     engine::Prefab* board = nullptr;
     engine::Prefab* circle = nullptr;
     engine::Prefab* bar = nullptr;

@@ -19,6 +19,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "workshop/memory/workshop_memory_game_manager.h"
@@ -40,33 +41,17 @@ struct Fired {
     double at;
 };
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 const char* const kAnimations[] = {"up", "down", "right", "wrong", "win"};
 
-class MemoryTest : public LoopFixture {
+class MemoryTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .screen = false, .camera = {0.5f, -0.25f, -10}, .touch = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0.5f, -0.25f, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         cardTemplate = MakeCardTemplate();
         for (int k = 0; k < 8; ++k) pictures.push_back(MakePicture("picture " + std::to_string(k)));
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // A card of 1 x 1.5 (its collider) at scale 2, with face-up and face-down groups and a
@@ -87,21 +72,14 @@ protected:
         card->_verso = verso;
         card->_objectRenderer = recto->addComponent<engine::SpriteRenderer>();
         card->_backgroundRenderer = {recto->addComponent<engine::SpriteRenderer>(), verso->addComponent<engine::SpriteRenderer>()};
-        Selector* selectors[] = {&card->selector_Verso2Recto, &card->selector_Recto2Verso, &card->selector_CardRight,
-                                 &card->selector_CardWrong, &card->selector_CardActivityWin};
-        for (int i = 0; i < 5; ++i) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = kAnimations[i];
-            selectors[i]->controller = controller;
-            selectors[i]->selectedValues.push_back({kAnimations[i], Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_Verso2Recto, kAnimations[0]},
+                                          {&card->selector_Recto2Verso, kAnimations[1]},
+                                          {&card->selector_CardRight, kAnimations[2]},
+                                          {&card->selector_CardWrong, kAnimations[3]},
+                                          {&card->selector_CardActivityWin, kAnimations[4]}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
-    engine::Sprite* MakePicture(const std::string& name) {
-        auto s = std::make_unique<engine::Sprite>();
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
+    engine::Sprite* MakePicture(const std::string& name) { return ww::test::NamedSprite(name); }
 
     std::shared_ptr<WorkshopMemory_GameManager_Data> Record(int columns, int rows, int pictureCount) {
         auto r = std::make_shared<WorkshopMemory_GameManager_Data>();
@@ -113,10 +91,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Memory Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     // Set up by the player as the last of its playlist; each card's animations noted.
     WorkshopMemory_GameManager* SetUpBoard(Workshop_Asset* asset) {
@@ -164,7 +139,6 @@ protected:
         return nullptr;
     }
 
-    Workshop_Player* player = nullptr;
     engine::Prefab* cardTemplate = nullptr;
     std::vector<engine::Sprite*> pictures;
     std::vector<Fired> fired;

@@ -21,6 +21,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "workshop/callback_touchable.h"
@@ -37,51 +38,25 @@ using Moonfern::Tools::InteractionController;
 using Moonfern::Tools::PointerData;
 using Moonfern::Tools::Selector;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 // Pictures 40 x 60 pixels at 10 pixels per unit: 6 units high.
 constexpr int kWidth = 40, kHeight = 60;
 constexpr float kPpu = 10;
 
-class MixerTest : public LoopFixture {
+class MixerTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .screen = false, .camera = {0.5f, -0.25f, -10}, .touch = false});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0.5f, -0.25f, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         outline = Picture("outline", 40, 5);
         rowTemplate = MakeRowTemplate();
         rootTemplate = MakeRootTemplate();
         frameTemplate = MakeFrameTemplate();
         for (int k = 0; k < 8; ++k) pictures.push_back(Picture("picture " + std::to_string(k), kWidth, kHeight));
     }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
-    }
 
-    engine::Sprite* Picture(const std::string& name, int w, int h) {
-        auto* t = static_cast<engine::Texture*>(engine::resources::add(std::make_unique<engine::Texture>(w, h)));
-        auto s = engine::Sprite::create(t, {0, 0, w, h}, {float(w) * 0.5f, float(h) * 0.5f}, kPpu);
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
-    engine::GameObject* Child(engine::GameObject* parent, const char* name) {
-        auto* g = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(g));
-        return g;
-    }
+    engine::Sprite* Picture(const std::string& name, int w, int h) { return ww::test::SizedSprite(name, w, h, kPpu); }
     // A row: the band's renderer, two touch zones, an outline, and a controller whose
     // entries "next" and "prev" stand for the row's animations.
     engine::Prefab* MakeRowTemplate() {
@@ -96,12 +71,7 @@ protected:
         row->colliderPrev = Child(root, "Prev")->addComponent<engine::BoxCollider2D>();
         row->foreground = Child(root, "Outline")->addComponent<engine::SpriteRenderer>();
         row->foreground->sprite = outline;
-        for (auto [selector, name] : {std::pair{&row->animationNext, "next"}, std::pair{&row->animationPrev, "prev"}}) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = name;
-            selector->controller = controller;
-            selector->selectedValues.push_back({name, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&row->animationNext, "next"}, {&row->animationPrev, "prev"}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
     engine::Prefab* MakeRootTemplate() {
@@ -130,10 +100,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Mixer Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     WorkshopMixer_GameManager* SetUpBoard(Workshop_Asset* asset) {
         player->SetupGameManager(asset, true, false, true);
@@ -172,7 +139,6 @@ protected:
     }
     int Count(const std::string& what) const { return int(std::count(fired.begin(), fired.end(), what)); }
 
-    Workshop_Player* player = nullptr;
     engine::Sprite* outline = nullptr;
     engine::Prefab* rowTemplate = nullptr;
     engine::Prefab* rootTemplate = nullptr;

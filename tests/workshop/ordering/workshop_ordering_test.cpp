@@ -20,6 +20,7 @@
 #include "services/random.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/ordering/workshop_ordonner_items_game_manager.h"
@@ -43,11 +44,7 @@ struct Fired {
     double at;
 };
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 std::vector<int> IdsBySlot(const Manager* m) {
     std::vector<int> ids;
@@ -55,29 +52,14 @@ std::vector<int> IdsBySlot(const Manager* m) {
     return ids;
 }
 
-class OrderingTest : public LoopFixture {
+class OrderingTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 1, .touchBeforePlayer = true});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        Moonfern::Tools::Random::Shared().Seed(1);
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         cardTemplate = MakeCardTemplate();
         // Ten stages, 100 x 100 pixels at 100 a unit, but the fourth is taller (160 high).
         for (int k = 0; k < 10; ++k) pictures.push_back(MakePicture("stage " + std::to_string(k), 100, k == 3 ? 160 : 100));
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // A 1 x 1 card: a background, a picture and a shadow under a visual root, a controller
@@ -101,21 +83,11 @@ protected:
         card->_backgroundRenderer = {visual->addComponent<engine::SpriteRenderer>()};
         card->_objectRenderer = picture->addComponent<engine::SpriteRenderer>();
         card->_shadowRenderer = shadow->addComponent<engine::SpriteRenderer>();
-        const std::pair<Selector*, const char*> selectors[] = {{&card->selector_CardSwap, "swap"},
-                                                               {&card->selector_CardActivityWin, "win"}};
-        for (auto& [selector, what] : selectors) {
-            controller->resources.emplace_back();
-            controller->resources.back().name.value = what;
-            selector->controller = controller;
-            selector->selectedValues.push_back({what, Selector::PlayType::Play});
-        }
+        ww::test::AddEntries(controller, {{&card->selector_CardSwap, "swap"}, {&card->selector_CardActivityWin, "win"}});
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
     engine::Sprite* MakePicture(const std::string& name, int width, int height) {
-        auto* tex = static_cast<engine::Texture*>(engine::resources::add(std::make_unique<engine::Texture>(width, height)));
-        auto s = engine::Sprite::create(tex, tex->bounds(), {width * 0.5f, height * 0.5f}, 100);
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
+        return ww::test::SizedSprite(name, width, height);
     }
 
     std::shared_ptr<Data> Record(int cards, int pictureCount = 10) {
@@ -131,10 +103,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Ordering Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     // Set up (and dealt) by the player as the last of its playlist; each card's
     // animations noted.
@@ -169,10 +138,6 @@ protected:
         }
     }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
     // The child drags the card of `slot` onto the neighbouring slot and lets go.
     void DragOnto(Manager* m, int slot, int toSlot) {
         Workshop_Card* c = m->CardAt(slot);
@@ -189,8 +154,6 @@ protected:
         return int(std::count_if(fired.begin(), fired.end(), [&](const Fired& f) { return f.what == what; }));
     }
 
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
-    Workshop_Player* player = nullptr;
     engine::Prefab* cardTemplate = nullptr;
     std::vector<engine::Sprite*> pictures;
     std::vector<Fired> fired;

@@ -21,6 +21,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "toolkit/touch/touch_event_manager.h"
@@ -35,51 +36,19 @@ using namespace Moonfern::Wispwood::Workshop;
 using engine::Vec3;
 using Moonfern::Tools::PointerData;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
-bool Logged(const std::string& part) {
-    for (const auto& l : engine::log::lines())
-        if (l.text.find(part) != std::string::npos) return true;
-    return false;
-}
+using ww::test::LogText;
+using ww::test::Logged;
 
-class PuzzleTest : public LoopFixture {
+class PuzzleTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 7});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(7);
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
         image = Picture("whole picture");
         engine::log::clear();
     }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
-    }
 
-    engine::Sprite* Picture(const std::string& name) {
-        auto s = std::make_unique<engine::Sprite>();
-        s->setName(name);
-        return static_cast<engine::Sprite*>(engine::resources::add(std::move(s)));
-    }
-    static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-        auto* go = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(go));
-        return go;
-    }
+    engine::Sprite* Picture(const std::string& name) { return ww::test::NamedSprite(name); }
 
     // A board with `places` places (ids 0, 1, ...) in rows of four, 1.5 apart, and `pieces`
     // masked pieces (piece k carries id k), a back, a hidden completion frame and an
@@ -152,20 +121,6 @@ protected:
         seconds(0.5);  // the last piece dealt lands
     }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
-    void DragAndDrop(Workshop_ItemToCollect* piece, Vec3 to) {
-        PointerData press = At(piece->transform()->position(), PointerData::TypeEvent::Press);
-        touch->RegisterTouch(piece, press);
-        for (int i = 0; i < 40; ++i) {
-            PointerData d = At(to, PointerData::TypeEvent::Drag);
-            touch->OnDrag.Dispatch(d);
-        }
-        PointerData release = At(to, PointerData::TypeEvent::Release);
-        touch->OnRelease.Dispatch(release);
-    }
     // Where piece k's own place is in the scene.
     Vec3 PlaceOf(WorkshopPuzzle_GameManager* m, Workshop_ItemToCollect* piece) {
         for (auto& c : m->_receptions)
@@ -183,8 +138,6 @@ protected:
         return (p->transform()->position() - m->GetPosition(p->positionIndex)).length() < 1e-3f;
     }
 
-    Workshop_Player* player = nullptr;
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
     engine::Sprite* image = nullptr;
     int boardWins = 0;
 };

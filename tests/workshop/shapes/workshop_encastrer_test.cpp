@@ -19,6 +19,7 @@
 #include "services/random.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/touch/touch_event_manager.h"
 #include "workshop/puzzle/waiting_column.h"
@@ -32,48 +33,20 @@ using namespace Moonfern::Wispwood::Workshop;
 using engine::Vec3;
 using Moonfern::Tools::PointerData;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
-bool Logged(const std::string& part) {
-    for (const auto& l : engine::log::lines())
-        if (l.text.find(part) != std::string::npos) return true;
-    return false;
-}
+using ww::test::LogText;
+using ww::test::Logged;
 
 const char* const kNames[] = {"sun", "moon", "star", "heart", "leaf", "drop", "tulip", "owl", "snail"};
 
-class EncastrerTest : public LoopFixture {
+class EncastrerTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 3});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(3);
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0, 0, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
         texture = static_cast<engine::Texture*>(engine::resources::add(std::make_unique<engine::Texture>(80, 80)));
         engine::log::clear();
     }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
-    }
 
-    static engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
-        auto* go = new engine::GameObject(name);
-        parent->attachChild(std::unique_ptr<engine::GameObject>(go));
-        return go;
-    }
     // 0.8 x 0.8 units.
     engine::Sprite* Picture(const std::string& name) {
         auto s = engine::Sprite::create(texture, {0, 0, 80, 80}, {40, 40}, 100);
@@ -135,20 +108,6 @@ protected:
         ASSERT_TRUE(until([&] { return !m->IsInputLocked(); }, 5));
         seconds(0.5);
     }
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
-    void DragAndDrop(Workshop_ItemToCollect* shape, Vec3 to) {
-        PointerData press = At(shape->transform()->position(), PointerData::TypeEvent::Press);
-        touch->RegisterTouch(shape, press);
-        for (int i = 0; i < 40; ++i) {
-            PointerData d = At(to, PointerData::TypeEvent::Drag);
-            touch->OnDrag.Dispatch(d);
-        }
-        PointerData release = At(to, PointerData::TypeEvent::Release);
-        touch->OnRelease.Dispatch(release);
-    }
     std::vector<Workshop_ItemToCollect*> Waiting(WorkshopEncastrer_GameManager* m) {
         std::vector<Workshop_ItemToCollect*> out;
         for (auto& s : m->_items)
@@ -162,8 +121,6 @@ protected:
         return c ? c->transform()->position() : Vec3{};
     }
 
-    Workshop_Player* player = nullptr;
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
     engine::Texture* texture = nullptr;
 };
 

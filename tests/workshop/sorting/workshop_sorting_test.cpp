@@ -22,6 +22,7 @@
 #include "support/audio_log.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "toolkit/audio/pooled_audio_manager.h"
 #include "toolkit/touch/touch_event_manager.h"
@@ -39,48 +40,17 @@ using Moonfern::Tools::PointerData;
 using Moonfern::Tools::Selector;
 using Record = WorkshopTrier_GameManager_Data;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
-bool Logged(const std::string& part) {
-    for (const auto& l : engine::log::lines())
-        if (l.text.find(part) != std::string::npos) return true;
-    return false;
-}
+using ww::test::LogText;
+using ww::test::Logged;
 
-void AddEntries(InteractionController* controller, std::initializer_list<std::pair<Selector*, const char*>> selectors) {
-    for (auto& [selector, what] : selectors) {
-        controller->resources.emplace_back();
-        controller->resources.back().name.value = what;
-        if (!selector) continue;
-        selector->controller = controller;
-        selector->selectedValues.push_back({what, Selector::PlayType::Play});
-    }
-}
+using ww::test::AddEntries;
 
-class SortingTest : public LoopFixture {
+class SortingTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
+        SetUpScene({.seed = 3, .camera = {0.5f, -0.25f, -10}, .touchBeforePlayer = true});
         if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(3);
-        openScreen();  // 1280 x 800: 100 pixels a unit with an orthographic size of 4
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {0.5f, -0.25f, -10};
-        cam->addComponent<engine::Camera>()->orthographicSize = 4;
-        touch = Moonfern::Tools::TouchEventManager::Instance();
-        ASSERT_TRUE(touch);
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
         engine::log::clear();
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     // A box with `places` places under "Places" and an interaction controller whose
@@ -157,10 +127,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Sorting Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     // Set up by the player as the last of its playlist; each piece's animations noted.
     WorkshopTrier_GameManager* SetUpBoard(std::shared_ptr<Record> record, const std::string& name = "Sorting Test") {
@@ -198,24 +165,7 @@ protected:
         return nullptr;
     }
 
-    PointerData At(Vec3 world, PointerData::TypeEvent type) {
-        Vec3 s = engine::Camera::main()->worldToScreenPoint(world);
-        return PointerData({s.x, s.y}, type, 0);
-    }
-    // Press, drag and release as the touch manager hands them over.
-    void DragAndDrop(Workshop_ItemToCollect* item, Vec3 to) {
-        PointerData press = At(item->transform()->position(), PointerData::TypeEvent::Press);
-        touch->RegisterTouch(item, press);
-        for (int i = 0; i < 40; ++i) {
-            PointerData d = At(to, PointerData::TypeEvent::Drag);
-            touch->OnDrag.Dispatch(d);
-        }
-        PointerData release = At(to, PointerData::TypeEvent::Release);
-        touch->OnRelease.Dispatch(release);
-    }
 
-    Moonfern::Tools::TouchEventManager* touch = nullptr;
-    Workshop_Player* player = nullptr;
     std::map<std::string, int> fired;
 };
 

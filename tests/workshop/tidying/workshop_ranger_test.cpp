@@ -19,6 +19,7 @@
 #include "services/random.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/workshop_fixture.h"
 #include "toolkit/actions/interaction.h"
 #include "workshop/tidying/workshop_ranger_game_manager.h"
 #include "workshop/utils.h"
@@ -33,11 +34,7 @@ using Moonfern::Tools::InteractionController;
 using Moonfern::Tools::PointerData;
 using EOrientation = WorkshopRanger_GameManager_Data::EOrientation;
 
-std::string LogText() {
-    std::string s;
-    for (const auto& l : engine::log::lines()) s += "\n  " + l.text;
-    return s;
-}
+using ww::test::LogText;
 
 // ---------------------------------------------------------------- geometry alone
 
@@ -78,28 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeometryTest, ::testing::ValuesIn(kGeometryCases
 
 // ---------------------------------------------------------------- boards
 
-class RangerTest : public LoopFixture {
+class RangerTest : public ww::test::WorkshopBoardFixture {
 protected:
     void SetUp() override {
-        LoopFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ww::test::ResetServices();
-        Moonfern::Tools::Random::Shared().Seed(1);
         // Orthographic size 3.75: a row 2 x 3.75 x 4/3 = 10 units long.
-        auto* cam = engine::GameObject::create("Main Camera");
-        cam->transform()->localPosition = {1, 0.5f, -10};
-        camera = cam->addComponent<engine::Camera>();
-        camera->orthographicSize = 3.75f;
-        auto* host = engine::GameObject::create("Player");
-        player = host->addComponent<Workshop_Player>();
-        player->autoLaunch = false;
+        SetUpScene({.seed = 1, .screen = false, .camera = {1, 0.5f, -10}, .orthographicSize = 3.75f, .touch = false});
+        if (HasFatalFailure()) return;
         stripTemplate = MakeStripTemplate();
         boardTemplate = MakeBoardTemplate();
         picture = MakePicture(1000, 600);
-    }
-    void TearDown() override {
-        LoopFixture::TearDown();
-        ww::test::ResetServices();
     }
 
     engine::Prefab* MakeStripTemplate() {
@@ -144,10 +128,7 @@ protected:
         return r;
     }
     Workshop_Asset* Asset(std::shared_ptr<Workshop_Data> record, const std::string& name = "Tidying Test") {
-        auto a = std::make_unique<Workshop_Asset>();
-        a->setName(name);
-        a->data = std::move(record);
-        return static_cast<Workshop_Asset*>(engine::resources::add(std::move(a)));
+        return ww::test::MakeWorkshopAsset(std::move(record), name);
     }
     WorkshopRanger_GameManager* SetUpBoard(Workshop_Asset* asset) {
         player->SetupGameManager(asset, true, false, true);
@@ -185,8 +166,6 @@ protected:
         seconds(0.3);
     }
 
-    engine::Camera* camera = nullptr;
-    Workshop_Player* player = nullptr;
     engine::Prefab* stripTemplate = nullptr;
     engine::Prefab* boardTemplate = nullptr;
     engine::Sprite* picture = nullptr;
