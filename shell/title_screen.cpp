@@ -6,6 +6,7 @@
 
 #include "engine/asset.h"
 #include "engine/content.h"
+#include "engine/local_clock.h"
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/ui/selectable.h"
@@ -160,10 +161,9 @@ void SelectBackGround::visit(Visitor& v) {
 
 CalendarDate SelectBackGround::Today() {
     if (today) return today();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    // The application's local date, which --date and tests can set.
+    const engine::LocalDate d = engine::local_clock::today();
+    return CalendarDate{d.year, d.month, d.day};
 }
 
 BackgroundTime* SelectBackGround::Choose(const std::vector<Candidate>& candidates, int todayDay) {

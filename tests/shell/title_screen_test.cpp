@@ -7,6 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
+#include "engine/local_clock.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "services/random.h"
@@ -44,6 +45,19 @@ protected:
         return a && a->GetCurrentAnimatorStateInfo(0).IsName(state);
     }
 };
+
+TEST(TitleScreenDate, TodayIsTheApplicationsLocalDate) {
+    // No test hook: the date comes from the local clock that --date sets.
+    auto hook = SelectBackGround::today;
+    SelectBackGround::today = nullptr;
+    engine::local_clock::setToday(engine::LocalDate{2025, 12, 21});
+    const CalendarDate d = SelectBackGround::Today();
+    engine::local_clock::setToday(std::nullopt);
+    SelectBackGround::today = hook;
+    EXPECT_EQ(d.year, 2025);
+    EXPECT_EQ(d.month, 12);
+    EXPECT_EQ(d.day, 21);
+}
 
 TEST_F(TitleScreenTest, BackgroundIsTheSeasonThatBeganLastOrLastYearsBeforeTheFirst) {
     struct Case {
