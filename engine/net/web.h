@@ -22,6 +22,7 @@ struct RequestOptions {
     long totalTimeoutMs = 60000;              // for the whole transfer, redirects included
     long maxRedirects = 5;
     std::int64_t maxBytes = 256ll << 20;      // a larger body is a failure (0: no limit)
+    std::string caFile;                       // PEM authorities trusted instead of the system's
 };
 
 // What every request ends with. `error` says why when `ok` is false.
