@@ -20,6 +20,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/md5.h"
 #include "engine/settings.h"
 
 namespace persistence {
@@ -904,14 +905,12 @@ std::vector<std::uint8_t> SaveStore::KeyFor(const std::string& fileName) {
     std::string domain = domainText();
     std::size_t half = halfOffset(domain);
     std::string text = domain.substr(0, half) + fileName + domain.substr(half);
-    std::vector<std::uint8_t> key(EVP_MAX_MD_SIZE);
-    unsigned int len = 0;
-    if (EVP_Digest(text.data(), text.size(), key.data(), &len, EVP_md5(), nullptr) != 1) {
+    auto digest = engine::md5Digest(text.data(), text.size());
+    if (!digest) {
         engine::log::error("Save key derivation failed");
         return {};
     }
-    key.resize(len);
-    return key;
+    return {digest->begin(), digest->end()};
 }
 
 bool SaveStore::IsStoreName(std::string_view name) {

@@ -1,0 +1,325 @@
+#include "engine/net/web.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <system_error>
+
+#include <curl/curl.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/net/picture.h"
+
+namespace engine::net {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Kind { Text, Picture, File };
+
+struct Request {
+    RequestId id = 0;
+    Kind kind = Kind::Text;
+    std::string url;
+    CURL* easy = nullptr;
+    std::string body;                // text and picture bodies
+    std::FILE* out = nullptr;        // file bodies
+    fs::path target, temp;
+    std::int64_t maxBytes = 0;
+    std::int64_t received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    CURLcode code = CURLE_OK;
+    std::string startError;          // set when the request never reached the library
+    char errbuf[CURL_ERROR_SIZE] = {};
+    TextCallback onText;
+    PictureCallback onPicture;
+    FileCallback onFile;
+
+    ~Request() {
+        if (out) std::fclose(out);
+        if (!temp.empty()) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+        }
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+struct State {
+    CURLM* multi = nullptr;
+    RequestId next = 1;
+    std::map<RequestId, std::unique_ptr<Request>> live;   // in the multi handle
+    std::deque<std::unique_ptr<Request>> pending;         // failed to start, told at the next poll
+    std::deque<std::unique_ptr<Request>> done;            // ended, callbacks still to run
+    std::weak_ptr<int> hookAlive;
+
+    ~State() {
+        for (auto& [id, r] : live) curl_multi_remove_handle(multi, r->easy);
+        live.clear();
+        if (multi) curl_multi_cleanup(multi);
+    }
+};
+
+State& st() {
+    static State s;
+    return s;
+}
+
+CURLM* multi() {
+    State& s = st();
+    if (!s.multi) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        s.multi = curl_multi_init();
+    }
+    return s.multi;
+}
+
+// app::shutdown drops every hook; the next request puts it back.
+void ensureHook() {
+    if (!st().hookAlive.expired()) return;
+    auto alive = std::make_shared<int>(0);
+    st().hookAlive = alive;
+    app::addHook(Phase::Input, [alive] { poll(); });
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* r = static_cast<Request*>(user);
+    const size_t n = size * count;
+    r->received += std::int64_t(n);
+    if (r->maxBytes > 0 && r->received > r->maxBytes) {
+        r->tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    if (r->out) {
+        if (std::fwrite(data, 1, n, r->out) != n) {
+            r->writeFailed = true;
+            return 0;
+        }
+    } else {
+        r->body.append(data, n);
+    }
+    return n;
+}
+
+std::string prepare(Request& r, const RequestOptions& o) {
+    r.easy = curl_easy_init();
+    if (!r.easy) return "cannot make a request";
+    CURL* e = r.easy;
+    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Only the web: no file://, ftp, smb... neither asked for nor reached by a redirect.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, o.totalTimeoutMs);
+    if (o.maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxBytes));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Wispwood/" WISPWOOD_VERSION);
+    r.maxBytes = o.maxBytes;
+
+    if (r.kind == Kind::File) {
+        std::error_code ec;
+        if (!r.target.parent_path().empty()) fs::create_directories(r.target.parent_path(), ec);
+        if (ec) return r.target.parent_path().string() + ": cannot make the folder: " + ec.message();
+        r.temp = r.target.parent_path() /
+                 ("." + r.target.filename().string() + ".download-" + std::to_string(r.id));
+        r.out = std::fopen(r.temp.string().c_str(), "wb");
+        if (!r.out) {
+            r.temp.clear();
+            return r.target.string() + ": cannot write the download";
+        }
+    }
+    if (curl_multi_add_handle(multi(), e) != CURLM_OK) return "cannot start the request";
+    return {};
+}
+
+RequestId start(std::unique_ptr<Request> r, const RequestOptions& o) {
+    State& s = st();
+    r->id = s.next++;
+    const RequestId id = r->id;
+    r->startError = prepare(*r, o);
+    if (r->startError.empty())
+        s.live.emplace(id, std::move(r));
+    else
+        s.pending.push_back(std::move(r));
+    ensureHook();
+    return id;
+}
+
+// The failure text of a transfer that ended, or empty when it succeeded.
+std::string failure(Request& r, long& status) {
+    if (!r.startError.empty()) return r.startError;
+    if (r.tooLarge) return "the answer is larger than " + std::to_string(r.maxBytes) + " bytes";
+    if (r.writeFailed) return r.target.string() + ": cannot write the download";
+    long code = 0;
+    curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &code);
+    status = code;
+    if (r.code != CURLE_OK) {
+        std::string text = curl_easy_strerror(r.code);
+        if (r.errbuf[0]) text += std::string(": ") + r.errbuf;
+        return text;
+    }
+    if (code >= 400) return "HTTP status " + std::to_string(code);
+    return {};
+}
+
+void deliver(std::unique_ptr<Request> r) {
+    long status = 0;
+    std::string error = failure(*r, status);
+    auto fill = [&](Outcome& o) {
+        o.id = r->id;
+        o.url = r->url;
+        o.status = status;
+        o.ok = error.empty();
+        o.error = error;
+    };
+    switch (r->kind) {
+        case Kind::Text: {
+            TextResult res;
+            fill(res);
+            if (res.ok) res.text = std::move(r->body);
+            if (r->onText) r->onText(res);
+            break;
+        }
+        case Kind::Picture: {
+            PictureResult res;
+            fill(res);
+            if (res.ok) {
+                std::string why;
+                res.picture = decodePicture(r->body.data(), r->body.size(), &why);
+                if (!res.picture) {
+                    res.ok = false;
+                    res.error = "cannot decode the picture: " + why;
+                }
+            }
+            if (r->onPicture) r->onPicture(res);
+            break;
+        }
+        case Kind::File: {
+            FileResult res;
+            fill(res);
+            res.file = r->target;
+            if (res.ok) {
+                bool closed = std::fclose(r->out) == 0;
+                r->out = nullptr;
+                std::error_code ec;
+                if (closed) fs::rename(r->temp, r->target, ec);
+                if (!closed || ec) {
+                    res.ok = false;
+                    res.error = r->target.string() + ": cannot keep the download" + (ec ? ": " + ec.message() : "");
+                } else {
+                    r->temp.clear();  // it is the target now
+                }
+            }
+            if (r->onFile) r->onFile(res);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+RequestId getText(const std::string& url, TextCallback done, const RequestOptions& options) {
+    auto r = std::make_unique<Request>();
+    r->kind = Kind::Text;
+    r->url = url;
+    r->onText = std::move(done);
+    return start(std::move(r), options);
+}
+
+RequestId getPicture(const std::string& url, PictureCallback done, const RequestOptions& options) {
+    auto r = std::make_unique<Request>();
+    r->kind = Kind::Picture;
+    r->url = url;
+    r->onPicture = std::move(done);
+    return start(std::move(r), options);
+}
+
+RequestId getFile(const std::string& url, const std::filesystem::path& target, FileCallback done,
+                  const RequestOptions& options) {
+    auto r = std::make_unique<Request>();
+    r->kind = Kind::File;
+    r->url = url;
+    r->target = target;
+    r->onFile = std::move(done);
+    return start(std::move(r), options);
+}
+
+bool cancel(RequestId id) {
+    State& s = st();
+    if (auto it = s.live.find(id); it != s.live.end()) {
+        curl_multi_remove_handle(s.multi, it->second->easy);
+        s.live.erase(it);
+        return true;
+    }
+    for (auto* q : {&s.pending, &s.done})
+        for (auto it = q->begin(); it != q->end(); ++it)
+            if ((*it)->id == id) {
+                q->erase(it);
+                return true;
+            }
+    return false;
+}
+
+void cancelAll() {
+    State& s = st();
+    for (auto& [id, r] : s.live) curl_multi_remove_handle(s.multi, r->easy);
+    s.live.clear();
+    s.pending.clear();
+    s.done.clear();
+}
+
+std::size_t inFlight() {
+    const State& s = st();
+    return s.live.size() + s.pending.size() + s.done.size();
+}
+
+void poll() {
+    State& s = st();
+    while (!s.pending.empty()) {
+        s.done.push_back(std::move(s.pending.front()));
+        s.pending.pop_front();
+    }
+    if (!s.live.empty()) {
+        int running = 0;
+        curl_multi_perform(s.multi, &running);
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            Request* raw = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
+            const CURLcode code = m->data.result;  // m is gone once the handle is removed
+            curl_multi_remove_handle(s.multi, m->easy_handle);
+            if (!raw) continue;
+            auto it = s.live.find(raw->id);
+            if (it == s.live.end()) continue;
+            it->second->code = code;
+            s.done.push_back(std::move(it->second));
+            s.live.erase(it);
+        }
+    }
+    // A callback may start or cancel requests: new ones wait for the next poll, a cancelled
+    // one leaves this queue before its turn.
+    while (!s.done.empty()) {
+        auto r = std::move(s.done.front());
+        s.done.pop_front();
+        deliver(std::move(r));
+    }
+}
+
+void waitForActivity(int ms) {
+    if (st().live.empty()) return;
+    curl_multi_poll(multi(), nullptr, 0, ms, nullptr);
+}
+
+}  // namespace engine::net
