@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "support/loop_fixture.h"
 #include "toolkit/dialog/dialog_box.h"
 
@@ -157,6 +159,42 @@ TEST_F(DialogBoxTest, EventDataLooksLabelsUpExactly) {
     EXPECT_EQ(events->GetData("sel"), events->elements[0].get());
     EXPECT_EQ(events->GetData("Str"), nullptr);
     EXPECT_EQ(events->GetData(""), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo pack's dialog box, built from its asset and templates.
+class DemoDialogBoxTest : public LoopFixture {
+protected:
+    std::string contentName() const override { return "../../content"; }
+};
+
+TEST_F(DemoDialogBoxTest, BedtimeDialogIsBuiltWithItsTranslatedTexts) {
+    scenes::createScene("T");
+    auto* box = resources::load<DialogBox>("DialogBox/Bedtime");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->elements.items.size(), 2u);
+    EXPECT_EQ(box->elements.items[0]->DialogElementType(), ElementType::Text);
+    EXPECT_EQ(box->elements.items[1]->DialogElementType(), ElementType::Horizontal);
+    DialogBox::Show(box);
+    DialogBoxTemplate* dialog = PooledDialogBox::Instance()->dialogBoxes[box].get();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsActive());
+    GameObject* content = dialog->contentTransform.get();
+    ASSERT_NE(content, nullptr);
+    auto textOf = [&](const char* path) {
+        GameObject* o = content->find(path);
+        auto* t = o ? o->getComponentInChildren<ui::Text>(true) : nullptr;
+        return t ? t->text : std::string("<missing " + std::string(path) + ">");
+    };
+    EXPECT_EQ(textOf("Question"), "It is getting late. Shall we say goodnight to Tulio?");
+    EXPECT_EQ(textOf("Answers/Yes"), "Goodnight!");
+    EXPECT_EQ(textOf("Answers/NotYet"), "Not yet");
+    content->find("Answers/NotYet")->getComponent<ui::Button>()->onClick.invoke();
+    EXPECT_FALSE(dialog->IsActive()) << "a plain button closes the dialog";
+    for (const auto& line : log::lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 }  // namespace
