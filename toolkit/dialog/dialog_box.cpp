@@ -1,5 +1,6 @@
 #include "toolkit/dialog/dialog_box.h"
 
+#include "engine/anim/animation_event.h"
 #include "engine/content.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
@@ -18,6 +19,16 @@ WW_REGISTER(DialogBoxCaller, "Moonfern.Tools.DialogBoxCaller", engine::Component
 WW_REGISTER(ReturnHome, "Moonfern.Tools.ReturnHome", engine::Component)
 
 namespace {
+
+// Content buttons reach these through calls: {"target": <the caller>, "function": "CallDialogBox"}.
+const bool operations = [] {
+    using engine::animation_events::registerHandler;
+    registerHandler(DialogBoxCaller::staticType(), "CallDialogBox",
+                    [](engine::Component& c, const engine::AnimationEventArg&) { static_cast<DialogBoxCaller&>(c).CallDialogBox(); });
+    registerHandler(ReturnHome::staticType(), "OnTouch",
+                    [](engine::Component& c, const engine::AnimationEventArg&) { static_cast<ReturnHome&>(c).OnTouch(); });
+    return true;
+}();
 
 std::shared_ptr<DialogElement> MakeElement(const std::string& kind) {
     if (kind == "HorizontalElement") return std::make_shared<HorizontalElement>();

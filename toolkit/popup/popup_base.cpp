@@ -1,5 +1,6 @@
 #include "toolkit/popup/popup_base.h"
 
+#include "engine/anim/animation_event.h"
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/render/renderer.h"
@@ -21,6 +22,18 @@ std::function<void(engine::Component*)>& Remove() {
     return fn;
 }
 }  // namespace PopUpBackStack
+
+namespace {
+// Content buttons open and close pop-ups through calls: {"target": <pop-up>, "function": "Display"}.
+const bool operations = [] {
+    using engine::animation_events::registerHandler;
+    registerHandler(PopUpBase::staticType(), "Display",
+                    [](engine::Component& c, const engine::AnimationEventArg&) { static_cast<PopUpBase&>(c).Display(); });
+    registerHandler(PopUpBase::staticType(), "ManualHide",
+                    [](engine::Component& c, const engine::AnimationEventArg&) { static_cast<PopUpBase&>(c).ManualHide(); });
+    return true;
+}();
+}  // namespace
 
 void PopUpBase::visit(engine::Visitor& v) {
     WW_FIELD(v, panel);
