@@ -2,6 +2,7 @@
 // after their quit delay, drawn above the rest, the information screen behind the gate.
 #include <gtest/gtest.h>
 
+#include "engine/anim/animation_event.h"
 #include "engine/local_clock.h"
 #include "toolkit/popup/info_menu.h"
 #include "popup_fixture.h"
@@ -127,6 +128,22 @@ TEST_F(PopUpTest, InformationCallerButtonAsksTheGate) {
     frames(1);
     caller->onClick.invoke();
     EXPECT_TRUE(gate->panel->activeSelf());
+    EXPECT_FALSE(info->panel->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopUpTest, ContentCallsOpenAndCloseAPopUp) {
+    auto* info = makePopUp<InfoMenu>("Info");
+    PopUpBase::GetInstance<InfoMenu>();
+    AnimationEventArg none;
+    ASSERT_TRUE(animation_events::send(*info->gameObject(), "Display", none));
+    EXPECT_FALSE(info->panel->activeSelf()) << "the information screen asks the gate first";
+    info->PopUpBase::Display();
+    ASSERT_TRUE(animation_events::send(*info->gameObject(), "ManualHide", none));
+    seconds(0.6);
     EXPECT_FALSE(info->panel->activeSelf());
 }
 
