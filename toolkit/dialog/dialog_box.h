@@ -13,6 +13,7 @@
 #include "services/mono_singleton.h"
 #include "services/scriptable_override.h"
 #include "toolkit/animation/selector.h"
+#include "toolkit/dialog/dialog_data.h"
 #include "toolkit/translation/translation_asset.h"
 
 namespace engine::ui {
@@ -78,24 +79,6 @@ public:
     DialogElements elements;
 };
 
-// Data handed to the components on dialog elements.
-struct DialogBox_DataElement {
-    virtual ~DialogBox_DataElement() = default;
-    virtual const char* Kind() const { return "DialogBox_DataElement"; }
-    virtual void visit(engine::Visitor& v);
-    GUIDSelect label;
-};
-struct DialogBox_StringData : DialogBox_DataElement {
-    const char* Kind() const override { return "DialogBox_StringData"; }
-    void visit(engine::Visitor& v) override;
-    std::string text;
-};
-struct DialogBox_SelectorData : DialogBox_DataElement {
-    const char* Kind() const override { return "DialogBox_SelectorData"; }
-    void visit(engine::Visitor& v) override;
-    std::vector<Selector> triggers;
-};
-
 class DialogBoxEventData : public ScriptableOverride<DialogBoxEventData> {
     WW_TYPE(DialogBoxEventData)
 public:
@@ -105,14 +88,6 @@ public:
     DialogBox_DataElement* GetData(const std::string& id);
 
     std::vector<std::shared_ptr<DialogBox_DataElement>> elements;
-};
-
-// Components placed on dialog elements that take the element's data.
-class IDialogButton {
-public:
-    virtual ~IDialogButton() = default;
-    virtual void OnInit(DialogBox_DataElement* datas) = 0;
-    virtual void OnClick(DialogBox_DataElement* datas) = 0;
 };
 
 class DialogBoxTemplate : public engine::Component {

@@ -11,6 +11,7 @@
 #include "engine/ui/text.h"
 #include "support/loop_fixture.h"
 #include "toolkit/dialog/dialog_box.h"
+#include "toolkit/translation/translation.h"
 
 using namespace engine;
 using namespace Moonfern::Tools;
@@ -152,6 +153,24 @@ TEST_F(DialogBoxTest, ButtonClickFollowsTheElementsData) {
     buttonOf("Content/Kept")->onClick.invoke();
     EXPECT_TRUE(shown()->activeSelf()) << "a receiver takes the click; the dialog stays";
     EXPECT_EQ(DataRecorder::notes, (std::vector<std::string>{"init str", "init none", "click str", "click none"}));
+}
+
+TEST_F(DialogBoxTest, TextReplacerOnATextTakesTheElementsStringData) {
+    GameObject* greeting = ui("Greeting", holder);
+    greeting->addComponent<ui::Text>()->text = "Good evening, {0}";
+    greeting->addComponent<TextReplacer>();
+    auto sent = element<TextElement>("Sent");
+    sent->textTemplate = greeting;
+    sent->idData.value = "str";
+    sent->sendData = true;
+    auto kept = element<TextElement>("Kept");
+    kept->textTemplate = greeting;
+    kept->idData.value = "str";  // not sent: the replacer keeps its own value
+    box->elements.items = {sent, kept};
+    DialogBox::Show(box.get());
+    frames(2);
+    EXPECT_EQ(shown()->find("Content/Sent")->getComponent<ui::Text>()->text, "Good evening, hello");
+    EXPECT_EQ(shown()->find("Content/Kept")->getComponent<ui::Text>()->text, "Good evening, ");
 }
 
 TEST_F(DialogBoxTest, EventDataLooksLabelsUpExactly) {
