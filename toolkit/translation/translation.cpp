@@ -120,6 +120,10 @@ void TextReplacer::visit(engine::Visitor& v) {
     WW_FIELD(v, replaceBy);
 }
 
+void TextReplacer::OnInit(DialogBox_DataElement* datas) {
+    if (auto* text = dynamic_cast<DialogBox_StringData*>(datas)) replaceBy = text->text;
+}
+
 void TextReplacer_Store::visit(engine::Visitor& v) {
     TextReplacerBase::visit(v);
     WW_FIELD(v, replaceBy);

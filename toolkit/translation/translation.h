@@ -9,6 +9,7 @@
 #include "engine/render/sprite.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "toolkit/dialog/dialog_data.h"
 #include "toolkit/translation/translation_asset.h"
 
 namespace Moonfern::Tools {
@@ -79,10 +80,13 @@ public:
     static std::string ReplaceAll(std::string text, const std::string& what, const std::string& by);
 };
 
-class TextReplacer : public TextReplacerBase {
+// On a dialog-box element it also takes the text of the element's string data.
+class TextReplacer : public TextReplacerBase, public IDialogButton {
     WW_TYPE(TextReplacer)
 public:
     void visit(engine::Visitor& v) override;
+    void OnInit(DialogBox_DataElement* datas) override;
+    void OnClick(DialogBox_DataElement*) override {}
     std::string ReplaceBy() const override { return replaceBy; }
     void ReplaceBy(std::string value) override { replaceBy = std::move(value); }
     std::string replaceBy;
