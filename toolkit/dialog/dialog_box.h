@@ -1,0 +1,168 @@
+#pragma once
+// Dialog boxes built from data: a DialogBox asset lists elements (texts, pictures,
+// buttons, horizontal groups); the pool builds the screen from its template on first use,
+// keeps it, and shows it again on later requests.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/gameobject.h"
+#include "persistence/guid.h"
+#include "services/mono_singleton.h"
+#include "services/scriptable_override.h"
+#include "toolkit/animation/selector.h"
+#include "toolkit/translation/translation_asset.h"
+
+namespace engine::ui {
+class Button;
+}
+
+namespace Moonfern::Tools {
+
+class DialogBoxTemplate;
+
+enum class ElementType { None = 0, Horizontal = 1, Text = 2, PrefabObject = 3, Button = 4 };
+
+struct DialogElement {
+    virtual ~DialogElement() = default;
+    virtual ElementType DialogElementType() const = 0;
+    virtual void visit(engine::Visitor& v);
+    std::string label;
+    bool sendData = false;
+    GUIDSelect idData;
+};
+
+// A list of elements; content names each record's class in "kind".
+struct DialogElements {
+    std::vector<std::shared_ptr<DialogElement>> items;
+};
+
+struct HorizontalElement : DialogElement {
+    ElementType DialogElementType() const override { return ElementType::Horizontal; }
+    void visit(engine::Visitor& v) override;
+    engine::Ref<engine::GameObject> horizontalPrefab;
+    DialogElements elements;
+};
+
+struct TextElement : DialogElement {
+    ElementType DialogElementType() const override { return ElementType::Text; }
+    void visit(engine::Visitor& v) override;
+    engine::Ref<engine::GameObject> textTemplate;
+    TranslationData text;
+};
+
+struct PrefabElement : DialogElement {
+    ElementType DialogElementType() const override { return ElementType::PrefabObject; }
+    void visit(engine::Visitor& v) override;
+    engine::Ref<engine::GameObject> imagePrefab;
+};
+
+struct ButtonElement : DialogElement {
+    ElementType DialogElementType() const override { return ElementType::Button; }
+    void visit(engine::Visitor& v) override;
+    engine::Ref<engine::GameObject> buttonTemplate;
+    TranslationData buttonText;
+    std::vector<Selector> events;
+};
+
+class DialogBox : public ScriptableOverride<DialogBox> {
+    WW_TYPE(DialogBox)
+public:
+    void visit(engine::Visitor& v) override;
+    void Init() override {}
+    static void Show(DialogBox* dialogBox);
+
+    engine::Ref<engine::GameObject> dialogBoxTemplate;
+    DialogElements elements;
+};
+
+// Data handed to the components on dialog elements.
+struct DialogBox_DataElement {
+    virtual ~DialogBox_DataElement() = default;
+    virtual const char* Kind() const { return "DialogBox_DataElement"; }
+    virtual void visit(engine::Visitor& v);
+    GUIDSelect label;
+};
+struct DialogBox_StringData : DialogBox_DataElement {
+    const char* Kind() const override { return "DialogBox_StringData"; }
+    void visit(engine::Visitor& v) override;
+    std::string text;
+};
+struct DialogBox_SelectorData : DialogBox_DataElement {
+    const char* Kind() const override { return "DialogBox_SelectorData"; }
+    void visit(engine::Visitor& v) override;
+    std::vector<Selector> triggers;
+};
+
+class DialogBoxEventData : public ScriptableOverride<DialogBoxEventData> {
+    WW_TYPE(DialogBoxEventData)
+public:
+    void visit(engine::Visitor& v) override;
+    void Init() override {}
+    // The first element whose label value is `id` exactly, or none.
+    DialogBox_DataElement* GetData(const std::string& id);
+
+    std::vector<std::shared_ptr<DialogBox_DataElement>> elements;
+};
+
+// Components placed on dialog elements that take the element's data.
+class IDialogButton {
+public:
+    virtual ~IDialogButton() = default;
+    virtual void OnInit(DialogBox_DataElement* datas) = 0;
+    virtual void OnClick(DialogBox_DataElement* datas) = 0;
+};
+
+class DialogBoxTemplate : public engine::Component {
+    WW_TYPE(DialogBoxTemplate)
+public:
+    void visit(engine::Visitor& v) override;
+    bool wantsUpdate() const override { return false; }
+    bool IsActive() const;
+    void IsActive(bool active);
+
+    engine::Ref<engine::GameObject> contentTransform;
+    engine::Ref<engine::GameObject> defaultButtonTemplate;
+    engine::Ref<engine::GameObject> defaultTextTemplate;
+    engine::Ref<engine::GameObject> currentTransform;
+};
+
+class PooledDialogBox : public MonoSingleton<PooledDialogBox> {
+    WW_TYPE(PooledDialogBox)
+public:
+    bool wantsUpdate() const override { return false; }
+    void Show(DialogBox* toShow);
+
+    std::map<DialogBox*, engine::Ref<DialogBoxTemplate>> dialogBoxes;
+
+private:
+    void Build(DialogBoxTemplate& dialog, DialogBox& box);
+    void BuildElement(DialogBoxTemplate& dialog, const DialogElement& element);
+    void AttachData(DialogBoxTemplate& dialog, engine::GameObject* copy, const DialogElement& element,
+                    engine::ui::Button* button);
+};
+
+class DialogBoxCaller : public engine::Component {
+    WW_TYPE(DialogBoxCaller)
+public:
+    void visit(engine::Visitor& v) override;
+    bool wantsUpdate() const override { return false; }
+    void CallDialogBox();
+    engine::Ref<DialogBox> toCall;
+};
+
+// Closes the screen it belongs to; the escape key does the same.
+class ReturnHome : public engine::Component {
+    WW_TYPE(ReturnHome)
+public:
+    void visit(engine::Visitor& v) override;
+    void update() override;
+    void OnTouch();
+    engine::Ref<engine::GameObject> root;
+};
+
+}  // namespace Moonfern::Tools
+
+WW_ENUM(Moonfern::Tools::ElementType, {"None", 0}, {"Horizontal", 1}, {"Text", 2}, {"PrefabObject", 3}, {"Button", 4})
