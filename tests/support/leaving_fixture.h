@@ -60,10 +60,16 @@ protected:
         engine::url::clearOpened();
         Moonfern::Tools::RateMe_Linker::ForgetRun();
         Moonfern::Tools::RateMeStore::SetReviewService(nullptr);
+        Moonfern::Tools::PopUpBase::_display.clear();
     }
     static void setToday(int y, int m, int d) { engine::local_clock::setToday(engine::LocalDate{y, m, d}); }
     static void frames(int n) {
         for (int i = 0; i < n; ++i) engine::app::step();
+    }
+    // Runs past a pop-up's quit delay.
+    static void pastQuitDelay() {
+        const double end = engine::Time::time + 0.6;
+        while (engine::Time::time < end) engine::app::step();
     }
     void writeResource(const std::string& name, const std::string& text) {
         std::ofstream(resources() / name) << text;

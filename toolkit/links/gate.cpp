@@ -1,6 +1,7 @@
 #include "toolkit/links/gate.h"
 
 #include "engine/log.h"
+#include "toolkit/parental/parental_check_manager.h"
 
 namespace Moonfern::Tools {
 
@@ -10,9 +11,17 @@ void WithParentalCheck(bool useControl, std::function<void(bool)> then) {
         then(true);
         return;
     }
-    // No gate is built into this program yet: a controlled action does not leave.
-    engine::log::warning("Parental check unavailable: the action stays closed");
-    then(false);
+    ParentalCheckManager* gate = MonoSingleton<PopUpBase>::GetInstance<ParentalCheckManager>();
+    if (!gate) {
+        engine::log::warning("No parental gate: the action stays closed");
+        return;
+    }
+    gate->NewControl(std::move(then));
+}
+
+bool ParentalCheckRunning() {
+    auto* gate = MonoSingleton<PopUpBase>::GetInstance<ParentalCheckManager>();
+    return gate && gate->IsChecking();
 }
 
 }  // namespace Moonfern::Tools

@@ -4,8 +4,11 @@
 
 namespace Moonfern::Tools {
 
-// With `useControl`, runs a parental check and calls `then` with its result; without, calls
-// `then(true)` at once.
+// With `useControl`, runs a parental check and calls `then(true)` once it passes; a check
+// already running keeps the gate and this request is dropped. Without, calls `then(true)`
+// at once.
 void WithParentalCheck(bool useControl, std::function<void(bool)> then);
+// True while the gate waits for an answer.
+bool ParentalCheckRunning();
 
 }  // namespace Moonfern::Tools

@@ -27,6 +27,12 @@ void LaunchLink::OnClick() {
     });
 }
 
+void LaunchLink::OnInit(DialogBox_DataElement* datas) {
+    if (auto* text = dynamic_cast<DialogBox_StringData*>(datas)) link = text->text;
+}
+
+void LaunchLink::OnClick(DialogBox_DataElement*) { OnClick(); }
+
 void LaunchLink::ControlResult(bool pass) {
     if (pass) engine::url::open(link);
 }

@@ -12,7 +12,7 @@
 
 namespace Moonfern::Tools {
 
-WW_REGISTER(RateMeStore, "Moonfern.Tools.RateMeStore", engine::Component)
+WW_REGISTER(RateMeStore, "Moonfern.Tools.RateMeStore", PopUpBase)
 
 namespace {
 // Without a platform review flow the store page takes its place.
@@ -36,6 +36,7 @@ void setActive(const engine::Ref<engine::GameObject>& go, bool active) {
 }  // namespace
 
 void RateMeStore::visit(engine::Visitor& v) {
+    PopUpBase::visit(v);
     WW_FIELD(v, requesterPanel);
     WW_FIELD(v, rateMePanel);
     WW_FIELD(v, mailPanel);
@@ -128,7 +129,7 @@ void RateMeStore::RequestRateMe() {
 }
 
 void RateMeStore::AskRateMe() {
-    if (!CheckDisposition()) return;
+    if (!CheckDisposition() || ParentalCheckRunning()) return;
     WithParentalCheck(true, [](bool pass) {
         if (!pass) return;
         if (RateMeStore* s = Find()) s->Display(s->rateMePanel.get());
@@ -141,7 +142,10 @@ void RateMeStore::AskRateMe_NoControl() {
 
 // --- the prompt ---
 
-void RateMeStore::awake() {
+void RateMeStore::Init() {
+    PopUpBase::Init();
+    if (_storeInit) return;
+    _storeInit = true;
     prints = LoadPrints();
     for (std::size_t i = 0; i < stars.size(); ++i) {
         if (!stars[i]) continue;
@@ -156,35 +160,36 @@ void RateMeStore::awake() {
     state = State();
 }
 
-void RateMeStore::Display(engine::GameObject* panel) {
+void RateMeStore::Display(engine::GameObject* shown) {
+    PopUpBase::Display();
+    if (!IsShown()) return;
     setActive(requesterPanel, false);
     setActive(rateMePanel, false);
     setActive(mailPanel, false);
-    gameObject()->setActive(true);
-    if (panel) panel->setActive(true);
+    if (shown) shown->setActive(true);
 }
 
 void RateMeStore::Hide() {
+    PopUpBase::Hide();
     setActive(requesterPanel, false);
     setActive(rateMePanel, false);
     setActive(mailPanel, false);
-    gameObject()->setActive(false);
 }
 
 void RateMeStore::RateMeNow() {
-    Hide();
+    ManualHide();
     AskRateMe();
 }
 
 void RateMeStore::RemindMeLater() {
-    Hide();
+    ManualHide();
     state = 1;
     engine::prefs::setInt(RATE_ME_STATUS, 1);
     engine::prefs::setInt(DELAY_DATE, DateStamp(engine::local_clock::today()));
     engine::prefs::save();
 }
 
-void RateMeStore::SendMailPressed() { Hide(); }
+void RateMeStore::SendMailPressed() { ManualHide(); }
 
 void RateMeStore::ChooseStar(int index) {
     clicked = index;

@@ -10,10 +10,7 @@
 
 #include "engine/gameobject.h"
 #include "engine/local_clock.h"
-
-namespace engine::ui {
-class Button;
-}
+#include "toolkit/popup/popup_base.h"
 
 namespace Moonfern::Tools {
 
@@ -25,7 +22,7 @@ public:
     virtual int LaunchReviewFlow() = 0;
 };
 
-class RateMeStore : public engine::Component {
+class RateMeStore : public PopUpBase {
     WW_TYPE(RateMeStore)
 public:
     inline static const std::string COUNT_NAME = "it";
@@ -43,7 +40,9 @@ public:
     };
 
     void visit(engine::Visitor& v) override;
-    void awake() override;
+    // The pop-up's own initialisation, then the slots, the stars and the buttons.
+    void Init() override;
+    int OffsetCanvas() const override { return 9; }
 
     // --- the status and slots, in preferences ---
     static int State();
@@ -67,8 +66,11 @@ public:
     static void AskRateMe_NoControl();
 
     // --- the prompt's own steps ---
-    void Display(engine::GameObject* panel);
-    void Hide();
+    using PopUpBase::Display;
+    // Shows the pop-up with one of its three panels.
+    void Display(engine::GameObject* shown);
+    // Hides the three panels with the pop-up.
+    void Hide() override;
     void RateMeNow();
     void RemindMeLater();
     void SendMailPressed();
@@ -93,6 +95,7 @@ public:
 
 private:
     static IReviewService& ReviewService();
+    bool _storeInit = false;
 };
 
 }  // namespace Moonfern::Tools

@@ -45,16 +45,15 @@ protected:
     // A prompt in the scene, its requester panel hidden, so a request shows.
     RateMeStore* addPrompt() {
         auto* go = engine::GameObject::create("RateMe");
-        auto* requester = engine::GameObject::create("Requester");
-        requester->setParent(go);
-        requester->setActive(false);
+        auto* panel = engine::GameObject::create("Panel", go);
+        auto* requester = engine::GameObject::create("Requester", panel);
         auto* store = go->addComponent<RateMeStore>();
+        store->panel = panel;
         store->requesterPanel = requester;
-        go->setActive(false);
         return store;
     }
     static bool requested(RateMeStore* store) {
-        return store->gameObject()->activeSelf() && store->requesterPanel->activeSelf();
+        return store->IsShown() && store->panel->activeSelf() && store->requesterPanel->activeSelf();
     }
     static int packed() { return prefs::getInt("countState", -7); }
 };

@@ -40,14 +40,17 @@ protected:
     void SetUp() override {
         LeavingFixture::SetUp();
         root = engine::GameObject::create("RateMe");
-        root->setActive(false);
         store = root->addComponent<RateMeStore>();
-        for (const char* name : {"Requester", "RateMe", "Mail"}) {
-            auto* panel = engine::GameObject::create(name);
-            panel->setParent(root);
-            panel->setActive(false);
-            panels.push_back(panel);
-        }
+        shown = engine::GameObject::create("Panel", root);
+        store->panel = shown;
+        for (const char* name : {"Requester", "RateMe", "Mail"}) panels.push_back(engine::GameObject::create(name, shown));
+        auto button = [](const char* name, engine::GameObject* parent) {
+            return engine::GameObject::create(name, parent)->addComponent<engine::ui::Button>();
+        };
+        store->rateMeNow = button("RateNow", panels[0]);
+        store->remindMeLater = button("Later", panels[0]);
+        store->validate = button("Validate", panels[1]);
+        store->sendMail = button("WriteToUs", panels[2]);
         store->requesterPanel = panels[0];
         store->rateMePanel = panels[1];
         store->mailPanel = panels[2];
@@ -67,8 +70,7 @@ protected:
         linker = RateMe_Linker::Instance();
         linker->_useRateMe = true;
         linker->_googleLink = "https://store.example/wispwood";
-        root->setActive(true);
-        root->setActive(false);
+        frames(1);
     }
     void useReview(int request, int launch) {
         RateMeStore::SetReviewService(std::make_unique<FakeReview>(request, launch, &launches));
@@ -85,6 +87,7 @@ protected:
     }
 
     engine::GameObject* root = nullptr;
+    engine::GameObject* shown = nullptr;  // the pop-up's panel
     RateMeStore* store = nullptr;
     RateMe_Linker* linker = nullptr;
     std::vector<engine::GameObject*> panels;
@@ -93,12 +96,16 @@ protected:
 };
 
 TEST_F(RateMeStoreTest, RemindLaterHidesAndStoresTheDate) {
+    EXPECT_FALSE(shown->activeSelf());
     RateMeStore::RequestRateMe();
-    ASSERT_TRUE(root->activeSelf());
+    ASSERT_TRUE(shown->activeSelf());
     ASSERT_TRUE(panels[0]->activeSelf());
-    store->RemindMeLater();
-    EXPECT_FALSE(root->activeSelf());
+    EXPECT_FALSE(panels[1]->activeSelf());
+    store->remindMeLater->onClick.invoke();
+    pastQuitDelay();
+    EXPECT_FALSE(shown->activeSelf());
     EXPECT_FALSE(panels[0]->activeSelf());
+    EXPECT_FALSE(store->IsShown());
     EXPECT_EQ(prefs::getInt("shown"), 1);
     EXPECT_EQ(prefs::getInt("delay"), 2026358);
     RateMeStore::ResetPrompt();
@@ -110,7 +117,7 @@ TEST_F(RateMeStoreTest, DonePromptIsNeverShownAgain) {
     prefs::setInt("shown", 2);
     RateMeStore::RequestRateMe();
     RateMeStore::AskRateMe();
-    EXPECT_FALSE(root->activeSelf());
+    EXPECT_FALSE(shown->activeSelf());
     EXPECT_FALSE(RateMeStore::CheckDisposition());
 }
 
@@ -144,7 +151,7 @@ TEST_F(RateMeStoreTest, ManyStarsRunTheReviewFlow) {
     store->ChooseStar(3);
     store->Validate();
     EXPECT_EQ(launches, 1);
-    EXPECT_FALSE(root->activeSelf());
+    EXPECT_FALSE(shown->activeSelf());
     EXPECT_TRUE(slotUsed(0));
     EXPECT_EQ(prefs::getInt("it_0_date"), 2026358);
     EXPECT_EQ(prefs::getInt("shown"), 2);
