@@ -146,9 +146,9 @@ TEST_F(LinksTest, DevelopmentOnlyObjectsExistOnlyInDevelopmentBuilds) {
         auto* go = engine::GameObject::create("DevTools");
         go->setActive(false);
         go->addComponent<DevelopmentOnly>();
+        engine::Ref<engine::GameObject> kept(go);
         go->setActive(true);
         frames(1);
-        engine::Ref<engine::GameObject> kept(go);
         if (development) {
             ASSERT_TRUE(kept) << "development build";
             EXPECT_EQ(go->getComponent<DevelopmentOnly>(), nullptr);
