@@ -5,6 +5,7 @@
 #include "engine/asset.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
+#include "engine/url.h"
 #include "engine/world.h"
 #include "menu/rate_me.h"
 #include "shell/hooks.h"
@@ -75,6 +76,22 @@ TEST_F(RateMeManagerTest, PromptIsCopiedOnceAndFinishedGamesAreCounted) {
     ShellHooks::CountFinishedGame()();
     EXPECT_EQ(RateMe_Manager::Instance()->games(), before + 1);
     EXPECT_EQ(engine::prefs::getInt("countState"), 101);
+}
+
+TEST_F(RateMeManagerTest, StorePageIsTheManagersOwnLink) {
+    RateMe_Manager* manager = placeManager();
+    manager->_googleLink = "https://store.example/wispwood";
+    for (int n = 0; n < 3; ++n) {
+        engine::prefs::setInt("it_" + std::to_string(n) + "_printed", 1);
+        engine::prefs::setInt("it_" + std::to_string(n) + "_date", 2026300);
+    }
+    engine::url::clearOpened();
+    RateMeStore* store = prompts().at(0);
+    store->ChooseStar(4);
+    store->Validate();
+    ASSERT_EQ(engine::url::opened().size(), 1u);
+    EXPECT_EQ(engine::url::opened()[0], "https://store.example/wispwood");
+    EXPECT_EQ(RateMe_Manager::Instance(), manager);
 }
 
 }  // namespace

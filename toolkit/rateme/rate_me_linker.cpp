@@ -6,6 +6,7 @@
 #include "engine/prefs.h"
 #include "engine/reflect.h"
 #include "engine/scene.h"
+#include "engine/world.h"
 #include "toolkit/rateme/rate_me_store.h"
 
 namespace Moonfern::Tools {
@@ -52,6 +53,12 @@ void RateMe_Linker::visit(engine::Visitor& v) {
     WW_FIELD(v, _countGame);
     WW_FIELD(v, _countDays);
     WW_FIELD(v, _countSession);
+}
+
+RateMe_Linker* RateMe_Linker::Current() {
+    for (RateMe_Linker* l : engine::world::findObjectsOfType<RateMe_Linker>(true))
+        if (l->IsManaged() && !l->destroyPending() && !l->gameObject()->destroyPending()) return l;
+    return Instance();
 }
 
 bool RateMe_Linker::Retired() { return g_retired; }

@@ -49,6 +49,10 @@ public:
     // prompt when they are reached.
     void Check();
 
+    // The counter of the run, of whichever class registered it (the application's subclass
+    // registers under its own type); a plain one is made when there is none.
+    static RateMe_Linker* Current();
+
     RateMeCounters Counters() const { return {_countDays, _countSession, _countGame}; }
     // True once a counter has removed itself in this run.
     static bool Retired();

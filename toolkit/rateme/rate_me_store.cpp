@@ -20,7 +20,7 @@ class StorePageReview final : public IReviewService {
 public:
     int RequestReviewFlow() override { return 0; }
     int LaunchReviewFlow() override {
-        RateMe_Linker* linker = RateMe_Linker::Instance();
+        RateMe_Linker* linker = RateMe_Linker::Current();
         if (!linker || !linker->HaveLinker() || linker->GoogleLink().empty()) return 1;
         return engine::url::open(linker->GoogleLink()) ? 0 : 2;
     }
@@ -218,7 +218,7 @@ void RateMeStore::StoreRating() {
     prints = LoadPrints();
     const int slot = FreeSlot(prints, today);
     if (slot < 0) {
-        RateMe_Linker* linker = RateMe_Linker::Instance();
+        RateMe_Linker* linker = RateMe_Linker::Current();
         if (linker && linker->HaveLinker()) engine::url::open(linker->GoogleLink());
         return;
     }

@@ -14,6 +14,7 @@
 #include "support/case_name.h"
 #include "toolkit/links/launch_link.h"
 #include "toolkit/links/send_mail.h"
+#include "toolkit/rateme/rate_me_callers.h"
 #include "toolkit/rateme/rate_me_linker.h"
 #include "toolkit/rateme/rate_me_store.h"
 
@@ -150,6 +151,49 @@ TEST_F(GateTest, RateNowAsksTheGateBeforeTheStars) {
     EXPECT_TRUE(store->panel->activeSelf());
     EXPECT_TRUE(stars->activeSelf());
     EXPECT_FALSE(requester->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GateTest, SessionCounterAsksThePromptThroughTheGateOnceEnoughSessionsPassed) {
+    auto* store = makePopUp<RateMeStore>("RateMe");
+    auto* stars = uiObject("Stars", store->panel.get());
+    store->rateMePanel = stars;
+    frames(1);
+    prefs::setInt("rateme", 2);
+    auto place = [] {
+        auto* go = engine::GameObject::create("Sessions");
+        go->setActive(false);
+        go->addComponent<RequestRateMeBySessionCount>();
+        go->setActive(true);
+    };
+    place();
+    EXPECT_EQ(prefs::getInt("rateme"), 3);
+    EXPECT_FALSE(gate->IsChecking());
+    place();
+    EXPECT_EQ(prefs::getInt("rateme"), 3);
+    ASSERT_TRUE(gate->IsChecking());
+    answer("1980");
+    EXPECT_TRUE(stars->activeSelf());
+}
+
+TEST_F(GateTest, RateMeCallerNeedsAStoreLink) {
+    for (bool link : {false, true}) {
+        RateMe_Linker::Current()->_useRateMe = link;
+        auto* b = button("Rate", engine::GameObject::create("Canvas"));
+        engine::Ref<engine::GameObject> go(b->gameObject());
+        go->setActive(false);
+        go->addComponent<RateMeCaller>()->withControl = true;
+        go->setActive(true);
+        frames(1);
+        EXPECT_EQ(bool(go), link);
+        if (link) {
+            b->onClick.invoke();
+            EXPECT_TRUE(gate->IsChecking());
+        }
+    }
 }
 
 }  // namespace
