@@ -14,6 +14,7 @@
 #include "support/case_name.h"
 #include "toolkit/links/launch_link.h"
 #include "toolkit/links/send_mail.h"
+#include "toolkit/rateme/rate_me.h"
 #include "toolkit/rateme/rate_me_callers.h"
 #include "toolkit/rateme/rate_me_linker.h"
 #include "toolkit/rateme/rate_me_store.h"
@@ -194,6 +195,71 @@ TEST_F(GateTest, RateMeCallerNeedsAStoreLink) {
             EXPECT_TRUE(gate->IsChecking());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class OlderPromptTest : public GateTest {
+protected:
+    RateMe* place() {
+        auto* go = engine::GameObject::create("OldRateMe");
+        go->setActive(false);
+        auto* prompt = go->addComponent<RateMe>();
+        for (auto* field : {&prompt->container, &prompt->enjoy, &prompt->feedback}) {
+            auto* part = engine::GameObject::create("Part", go);
+            part->setActive(false);
+            *field = part;
+        }
+        prompt->storePageGoogle = "https://store.example/old";
+        prompt->emailAddress = "hello@wispwood.example";
+        prompt->subject = "Ideas for you";
+        prompt->text = "Hello";
+        go->setActive(true);
+        frames(1);
+        return prompt;
+    }
+};
+
+TEST_F(OlderPromptTest, OpensAfterItsSessionsAndCountsThemOtherwise) {
+    struct Case {
+        int status, sessions;
+        bool opens;
+        int after;  // "rateme" afterwards
+    };
+    const Case cases[] = {{0, 6, false, 7}, {0, 7, true, 1}, {1, 4, false, 5}, {1, 5, true, 1},
+                          {3, 0, true, 1},  {2, 50, false, 50}};
+    for (const Case& c : cases) {
+        prefs::setInt("shown", c.status);
+        prefs::setInt("rateme", c.sessions);
+        RateMe* prompt = place();
+        EXPECT_EQ(prompt->container->activeSelf(), c.opens) << c.status << "/" << c.sessions;
+        EXPECT_EQ(prompt->enjoy->activeSelf(), c.opens) << c.status << "/" << c.sessions;
+        EXPECT_EQ(prefs::getInt("rateme"), c.after) << c.status << "/" << c.sessions;
+        if (c.opens) prompt->Close();
+    }
+}
+
+TEST_F(OlderPromptTest, AnswersSetTheStatus) {
+    prefs::setInt("rateme", 7);
+    RateMe* prompt = place();
+    prompt->EnjoyResponse("no");
+    EXPECT_TRUE(prompt->feedback->activeSelf());
+    EXPECT_FALSE(prompt->enjoy->activeSelf());
+    prompt->FeedBackResponse("yes");
+    EXPECT_TRUE(url::opened().empty());
+    answer("1980");
+    ASSERT_EQ(url::opened().size(), 1u);
+    EXPECT_EQ(url::opened()[0], "mailto:hello@wispwood.example?subject=Ideas%20for%20you&body=Hello");
+    EXPECT_EQ(prefs::getInt("shown"), 2);
+
+    prefs::setInt("shown", 0);
+    prefs::setInt("rateme", 7);
+    RateMe* again = place();
+    again->EnjoyResponse("quit");
+    EXPECT_EQ(prefs::getInt("shown"), 1);
+    EXPECT_FALSE(again->container->activeSelf());
 }
 
 }  // namespace
