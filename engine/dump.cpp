@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "engine/url.h"
 
 namespace engine {
 
@@ -62,6 +63,7 @@ json dumpState() {
     for (auto& l : log::lines()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}, {"time", l.time}});
     d["log"] = std::move(lines);
     d["audio"] = audio::stateJson();
+    d["openedUrls"] = url::opened();
     return d;
 }
 
