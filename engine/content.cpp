@@ -193,7 +193,11 @@ public:
         if (j->is_null()) { slot.set(nullptr); return; }
         std::string err;
         Object* o = decode_(*j, slot, err);
-        if (!o) { bad(path, err.empty() ? "reference not found" : err); return; }
+        if (!err.empty()) bad(path, err);
+        if (!o) {
+            if (err.empty()) bad(path, "reference not found");
+            return;
+        }
         if (!slot.set(o)) bad(path, "refers to " + o->type().fullName + ", expected " + (slot.required ? slot.required->fullName : "a scene object"));
     }
     bool beginRecord(const char* n) override {
@@ -380,8 +384,10 @@ RefDecoder pathDecoder(std::function<std::vector<GameObject*>()> roots) {
         std::string p = j.get<std::string>();
         if (slot.required && slot.required->isAsset) {
             Asset* a = resources::load(p, *slot.required);
-            if (!a) err = "no " + slot.required->name + " asset at '" + p + "'";
-            return a;
+            if (a) return a;
+            // Reported, but a missing picture still shows as a stand-in where it should be.
+            err = "no " + slot.required->name + " asset at '" + p + "'";
+            return resources::standIn(*slot.required);
         }
         GameObject* go = findPath(roots(), p);
         // A path that names no object of the tree may name a template file: its root (never

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include "engine/asset.h"
+#include "engine/object.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +170,68 @@ TEST(ComponentList, TheCommittedFormatGuideIsUpToDate) {
     ASSERT_NE(at, std::string::npos) << "the marker line is missing";
     EXPECT_TRUE(doc.substr(at + marker.size()) == "\n" + runProgram("--list-components").out)
         << "docs/content-format.md is out of date: run scripts/update-content-format";
+}
+
+// Headless runs of a broken pack: what the screen shows instead of black.
+class BrokenScreens : public BrokenPack {
+protected:
+    struct Rgb {
+        int r, g, b;
+    };
+    // A screenshot's pixels, (x, y) from the top-left; {-1, -1, -1} when it cannot be read.
+    struct Picture {
+        explicit Picture(const fs::path& png) {
+            if (SDL_Surface* raw = IMG_Load(png.string().c_str())) {
+                s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(raw);
+            }
+        }
+        ~Picture() { SDL_FreeSurface(s); }
+        Picture(const Picture&) = delete;
+        Picture& operator=(const Picture&) = delete;
+        Rgb at(int x, int y) const {
+            if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return {-1, -1, -1};
+            const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            return {p[0], p[1], p[2]};
+        }
+        SDL_Surface* s = nullptr;
+    };
+    fs::path shot(const std::string& scene) {
+        const fs::path png = dir / (scene + ".png");
+        const ProgramRun r = runProgram("--headless --frames 3 --content " + dir.string() + " --data-dir " + (dir / "data").string() +
+                                        " --scene " + scene + " --screenshot " + png.string());
+        EXPECT_EQ(r.status, 0);
+        return png;
+    }
+};
+
+TEST_F(BrokenScreens, AMissingPictureShowsAsACheckerBoard) {
+    write(dir / "settings.json", R"({"scenes": [{"name": "Hole", "path": "scenes/Hole.json"}]})");
+    write(dir / "scenes/Hole.json", R"({"objects": [
+      {"name": "Cam", "transform": {"localPosition": [0, 0, -10]},
+       "components": [{"type": "Camera", "fields": {"orthographicSize": 1, "backgroundColor": "#000000"}}]},
+      {"name": "Seed", "components": [{"type": "Engine.SpriteRenderer", "fields": {"sprite": "sprites/not_there"}}]}]})");
+    const Picture png(shot("Hole"));
+    // The screen's centre is the picture's centre, where four squares meet: the square
+    // just up-left and the one just up-right differ, and neither is the black background.
+    const Rgb left = png.at(637, 397), right = png.at(643, 397);
+    EXPECT_TRUE((left.r == 255 && left.g == 255 && left.b == 255) || (left.r == 230 && left.g == 0 && left.b == 200))
+        << left.r << "," << left.g << "," << left.b;
+    EXPECT_FALSE(left.r == right.r && left.g == right.g && left.b == right.b);
+}
+
+TEST_F(BrokenScreens, ASceneThatCannotBeReadShowsAnErrorPageNotBlack) {
+    const Picture png(shot("Broken"));
+    const Rgb corner = png.at(1270, 790);
+    EXPECT_EQ(corner.r, 246);
+    EXPECT_EQ(corner.g, 236);
+    EXPECT_EQ(corner.b, 214);
+    // Its text: some dark pixels in the first lines.
+    int dark = 0;
+    for (int y = 40; y < 120; ++y)
+        for (int x = 40; x < 600; x += 2)
+            if (const Rgb c = png.at(x, y); c.r >= 0 && c.r < 150) ++dark;
+    EXPECT_GT(dark, 50);
 }
 
 }  // namespace
