@@ -153,7 +153,7 @@ private:
     std::string fieldName(const char* n) const {
         const std::string base = stack_.empty() ? "" : stack_.back().prefix;
         if (!n) return base;
-        return base.empty() ? n : (base.back() == ']' ? base + "." + n : base + "." + n);
+        return base.empty() ? n : base + "." + n;
     }
     std::string pointer(const char* n) const {
         const std::string base = stack_.empty() ? "" : stack_.back().pointer;

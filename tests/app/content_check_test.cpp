@@ -17,6 +17,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "app/cli.h"
 #include "engine/asset.h"
 #include "engine/object.h"
 
@@ -117,6 +118,20 @@ TEST_F(BrokenPack, AMendedPackChecksClean) {
     const ProgramRun r = runProgram("--check --content " + dir.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
+}
+
+TEST(ContentCheck, TheOptionsAreParsed) {
+    std::string err;
+    auto o = wispwood::parseArguments({"--check", "--content", "pack"}, err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_TRUE(o->check);
+    EXPECT_FALSE(o->listComponents);
+    EXPECT_EQ(o->content, "pack");
+    o = wispwood::parseArguments({"--list-components"}, err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_TRUE(o->listComponents);
+    EXPECT_FALSE(o->check);
+    for (const char* opt : {"--check", "--list-components"}) EXPECT_NE(wispwood::usage().find(opt), std::string::npos) << opt;
 }
 
 TEST(ContentCheck, TheDemoPackChecksClean) {
