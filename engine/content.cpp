@@ -428,7 +428,6 @@ struct PendingFields {
 // (each level costs two JSON levels of the 200 allowed); it guards trees built in memory.
 constexpr int kMaxObjectDepth = 100;
 
-
 // Pass one: the objects and their components, without field values.
 std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file, const std::string& jpath,
                                          std::vector<PendingFields>& pending, const std::string& parentPath = {},
