@@ -13,7 +13,10 @@
 #include "engine/content.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/asset.h"
 #include "engine/reflect.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
 
 namespace fs = std::filesystem;
@@ -242,5 +245,20 @@ TEST_F(ContentErrors, ErrorsNameTheObjectByItsPathFromTheRoot) {
                                 "/prefab");
     ASSERT_TRUE(t);
     EXPECT_EQ(errors(), "templates/Leaf.json: /prefab/children/0/wet (Leaf/Vein): unknown field 'wet'\n");
+}
+}  // namespace
+
+namespace {
+// A missing picture is reported and still drawn, as a stand-in; a missing data asset of a
+// type without a stand-in stays empty.
+TEST_F(ContentErrors, AMissingPictureIsReportedAndGetsTheStandIn) {
+    ASSERT_TRUE(build(R"([{"name": "Seed", "components": [{"type": "Engine.SpriteRenderer", "fields": {"sprite": "sprites/gone"}}]}])"));
+    EXPECT_EQ(errors(), "scenes/s.json: /objects/0/components/0/fields/sprite (Seed): no Sprite asset at 'sprites/gone'\n");
+    auto* r = scene.rootObjects()[0]->getComponent<SpriteRenderer>();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->sprite);
+    EXPECT_EQ(r->sprite->name(), "missing picture");
+    EXPECT_EQ(r->sprite.get(), resources::standIn(Sprite::staticType()));
+    EXPECT_EQ(resources::standIn(ScriptableObject::staticType()), nullptr);
 }
 }  // namespace
