@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/audio/audio.h"
+#include "engine/content_check.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
 #include "engine/files.h"
@@ -70,6 +71,8 @@ std::string usage() {
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
            "                [--lang CODE] [--date YYYY-MM-DD] [--seed N] [--mute | --unmute]\n"
            "                [--volume PERCENT] [--verbose] [--help] [--version]\n"
+           "       wispwood --check [--content DIR]\n"
+           "       wispwood --list-components\n"
            "\n"
            "  --content DIR        content pack folder (default: next to the program, then the\n"
            "                       installed one, then ./content)\n"
@@ -91,7 +94,12 @@ std::string usage() {
            "  --mute, --unmute     sound off or on, kept for the next runs\n"
            "  --volume PERCENT     volume from 0 to 100, kept for the next runs\n"
            "  --verbose            every log line on the console (default: warnings, errors\n"
-           "                       and a few plain lines)\n";
+           "                       and a few plain lines)\n"
+           "  --check              load every scene, template and asset of the pack without\n"
+           "                       playing and print each problem as 'file: JSON path (object\n"
+           "                       path): what'; exits 1 when there is any\n"
+           "  --list-components    every component and data asset type with its fields, their\n"
+           "                       types and defaults (Markdown)\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string& error) {
@@ -118,6 +126,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         std::string v;
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
+        else if (a == "--check") o.check = true;
+        else if (a == "--list-components") o.listComponents = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--mute") o.mute = true;
@@ -347,6 +357,23 @@ int run(const Options& given) {
     return rc;
 }
 
+int checkContent(const Options& o) {
+    std::string problem;
+    auto pack = locateContent(o.content, contentSearchPath(programDir()), problem);
+    if (!pack) {
+        std::fprintf(stderr, "wispwood: %s\n", problem.c_str());
+        return 2;
+    }
+    // The problems go to standard output, once each, not also as echoed log lines.
+    engine::log::setEcho(false);
+    const auto problems = engine::content::checkPack(*pack);
+    for (auto& p : problems) std::printf("%s\n", p.c_str());
+    std::fflush(stdout);
+    if (problems.empty()) std::fprintf(stderr, "wispwood: %s: no problems\n", pack->string().c_str());
+    else std::fprintf(stderr, "wispwood: %s: %zu problem%s\n", pack->string().c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+    return problems.empty() ? 0 : 1;
+}
+
 int runMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
@@ -363,6 +390,13 @@ int runMain(int argc, char** argv) {
         std::printf("wispwood %s\n", WISPWOOD_VERSION);
         return 0;
     }
+    if (o->listComponents) {
+        // Default instances may complain about their empty fields; that is not the list.
+        engine::log::setEcho(false);
+        std::printf("%s", engine::content::componentList().c_str());
+        return 0;
+    }
+    if (o->check) return checkContent(*o);
     if (!o->headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "wispwood: no display, running headless\n");
         o->headless = true;

@@ -33,6 +33,10 @@ struct Options {
     std::optional<int> volume;
     bool help = false;
     bool version = false;
+    // Load the whole pack without playing and report every problem; no window.
+    bool check = false;
+    // Print every component and data asset type content can name, with fields and defaults.
+    bool listComponents = false;
 };
 
 // Parses the arguments; on a bad one returns nullopt and sets `error`.
@@ -51,6 +55,8 @@ std::vector<std::filesystem::path> contentSearchPath(const std::filesystem::path
 // The folder holding the running program, or "" when it cannot be told.
 std::filesystem::path programDir();
 int run(const Options& options);
+// --check: every problem of the pack on standard output, one a line; 1 when there is any.
+int checkContent(const Options& options);
 int runMain(int argc, char** argv);
 
 }  // namespace wispwood

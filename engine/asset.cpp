@@ -40,6 +40,7 @@ struct State {
     std::vector<std::unique_ptr<Asset>> owned;
     std::map<std::string, std::vector<Asset*>> byPath;  // resources path -> assets made from its files
     std::set<std::string> tried;                       // files already attempted
+    std::map<const TypeInfo*, std::function<Asset*()>> standIns;
 };
 State& st() {
     static State s;
@@ -169,6 +170,13 @@ std::vector<Asset*> loadAll(const std::string& path, const TypeInfo& type) {
             std::find(out.begin(), out.end(), a.get()) == out.end() && !st().tried.count((st().folder / (a->resourcePath + ".json")).string()))
             out.push_back(a.get());
     return out;
+}
+
+void setStandIn(const TypeInfo& type, std::function<Asset*()> make) { st().standIns[&type] = std::move(make); }
+
+Asset* standIn(const TypeInfo& type) {
+    auto it = st().standIns.find(&type);
+    return it == st().standIns.end() || !it->second ? nullptr : it->second();
 }
 
 Asset* add(std::unique_ptr<Asset> asset) {

@@ -55,6 +55,11 @@ template <class T> std::vector<T*> loadAll(const std::string& path) {
     for (Asset* a : loadAll(path, T::staticType())) out.push_back(static_cast<T*>(a));
     return out;
 }
+// What a reference to a missing asset of exactly `type` gets instead of nothing (a picture:
+// a checker-board, so the gap shows on screen); the reference is still reported as an error.
+void setStandIn(const TypeInfo& type, std::function<Asset*()> make);
+// The stand-in for `type`, or null when it has none.
+Asset* standIn(const TypeInfo& type);
 // Adds an asset made at run time (tests, generated data).
 Asset* add(std::unique_ptr<Asset> asset);
 // Forgets every loaded asset.

@@ -71,11 +71,20 @@ bool toInt(const json& j, int& out) {
     return false;
 }
 
+// "file: /json/path (Object/Path): what"; the object part only when the place is inside one.
+void contentError(const std::string& file, const std::string& path, const std::string& object, const std::string& what) {
+    log::error(file + ": " + (path.empty() ? "/" : path) + (object.empty() ? "" : " (" + object + ")") + ": " + what);
+}
+
 class JsonReader final : public Visitor {
 public:
     JsonReader(std::string file, RefDecoder decode) : file_(std::move(file)), decode_(std::move(decode)) {}
 
-    void begin(const json& j, const std::string& path) { stack_.push_back({&j, path, false, 0, {}}); }
+    // `object` is the path of names of the object whose fields these are ("" for a data asset).
+    void begin(const json& j, const std::string& path, std::string object = {}) {
+        object_ = std::move(object);
+        stack_.push_back({&j, path, false, 0, {}});
+    }
     void end() {
         checkUnknown(stack_.back());
         stack_.pop_back();
@@ -184,7 +193,11 @@ public:
         if (j->is_null()) { slot.set(nullptr); return; }
         std::string err;
         Object* o = decode_(*j, slot, err);
-        if (!o) { bad(path, err.empty() ? "reference not found" : err); return; }
+        if (!err.empty()) bad(path, err);
+        if (!o) {
+            if (err.empty()) bad(path, "reference not found");
+            return;
+        }
         if (!slot.set(o)) bad(path, "refers to " + o->type().fullName + ", expected " + (slot.required ? slot.required->fullName : "a scene object"));
     }
     bool beginRecord(const char* n) override {
@@ -269,9 +282,10 @@ private:
             if (!f.seen.count(k)) bad(f.path + "/" + k, "unknown field '" + k + "'");
     }
 
-    void bad(const std::string& path, const std::string& what) { log::error(file_ + ": " + (path.empty() ? "/" : path) + ": " + what); }
+    void bad(const std::string& path, const std::string& what) { contentError(file_, path, object_, what); }
 
     std::string file_;
+    std::string object_;
     RefDecoder decode_;
     std::vector<Frame> stack_;
 };
@@ -370,8 +384,10 @@ RefDecoder pathDecoder(std::function<std::vector<GameObject*>()> roots) {
         std::string p = j.get<std::string>();
         if (slot.required && slot.required->isAsset) {
             Asset* a = resources::load(p, *slot.required);
-            if (!a) err = "no " + slot.required->name + " asset at '" + p + "'";
-            return a;
+            if (a) return a;
+            // Reported, but a missing picture still shows as a stand-in where it should be.
+            err = "no " + slot.required->name + " asset at '" + p + "'";
+            return resources::standIn(*slot.required);
         }
         GameObject* go = findPath(roots(), p);
         // A path that names no object of the tree may name a template file: its root (never
@@ -405,39 +421,39 @@ struct PendingFields {
     Object* target;
     const json* fields;
     std::string path;
+    std::string object;  // names from the root, for errors
 };
 
 // Deepest object tree accepted (children within children). A parsed file cannot reach it
 // (each level costs two JSON levels of the 200 allowed); it guards trees built in memory.
 constexpr int kMaxObjectDepth = 100;
 
-void contentError(const std::string& file, const std::string& path, const std::string& what) {
-    log::error(file + ": " + (path.empty() ? "/" : path) + ": " + what);
-}
-
 // Pass one: the objects and their components, without field values.
 std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file, const std::string& jpath,
-                                         std::vector<PendingFields>& pending, int level = 1) {
+                                         std::vector<PendingFields>& pending, const std::string& parentPath = {},
+                                         int level = 1) {
     if (!j.is_object()) {
-        contentError(file, jpath, "an object must be a JSON object, got " + json_file::excerpt(j));
+        contentError(file, jpath, parentPath, "an object must be a JSON object, got " + json_file::excerpt(j));
         return nullptr;
     }
     if (level > kMaxObjectDepth) {
-        contentError(file, jpath, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+        contentError(file, jpath, parentPath, "objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
         return nullptr;
     }
     std::string name = "GameObject";
     if (auto it = j.find("name"); it != j.end()) {
         if (it->is_string()) name = it->get<std::string>();
-        else contentError(file, jpath + "/name", "expected a text, got " + json_file::excerpt(*it));
+        else contentError(file, jpath + "/name", parentPath, "expected a text, got " + json_file::excerpt(*it));
     }
     auto go = std::make_unique<GameObject>(name);
+    const std::string at = parentPath.empty() ? name : parentPath + "/" + name;
+    auto error = [&](const std::string& path, const std::string& what) { contentError(file, path, at, what); };
     static const std::set<std::string> known{"name", "active", "layer", "transform", "rect", "components", "children"};
     for (auto& [k, v] : j.items())
-        if (!known.count(k)) contentError(file, jpath + "/" + k, "unknown field '" + k + "'");
+        if (!known.count(k)) error(jpath + "/" + k, "unknown field '" + k + "'");
     if (auto it = j.find("active"); it != j.end()) {
         if (it->is_boolean()) go->setActive(it->get<bool>());
-        else contentError(file, jpath + "/active", "expected a boolean, got " + json_file::excerpt(*it));
+        else error(jpath + "/active", "expected a boolean, got " + json_file::excerpt(*it));
     }
     if (auto it = j.find("layer"); it != j.end()) {
         // A physics layer by number or by its name in the "physicsLayers" setting.
@@ -445,55 +461,55 @@ std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file,
         if (it->is_string()) layer = physics::nameToLayer(it->get<std::string>());
         else if (!toInt(*it, layer)) layer = -1;
         if (layer < 0 || !physics::setLayer(go.get(), layer))
-            contentError(file, jpath + "/layer", "no physics layer " + json_file::excerpt(*it));
+            error(jpath + "/layer", "no physics layer " + json_file::excerpt(*it));
     }
     if (auto it = j.find("rect"); it != j.end()) {
         go->addComponent<RectTransform>();
-        pending.push_back({go->transform(), &*it, jpath + "/rect"});
-        if (j.contains("transform")) contentError(file, jpath + "/transform", "ignored: \"rect\" sets the transform");
+        pending.push_back({go->transform(), &*it, jpath + "/rect", at});
+        if (j.contains("transform")) error(jpath + "/transform", "ignored: \"rect\" sets the transform");
     } else if (auto it2 = j.find("transform"); it2 != j.end()) {
-        pending.push_back({go->transform(), &*it2, jpath + "/transform"});
+        pending.push_back({go->transform(), &*it2, jpath + "/transform", at});
     }
     if (auto it = j.find("components"); it != j.end() && it->is_array()) {
         for (std::size_t i = 0; i < it->size(); ++i) {
             const json& cj = (*it)[i];
             std::string cpath = jpath + "/components/" + std::to_string(i);
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
-                contentError(file, cpath, "a component needs a \"type\"");
+                error(cpath, "a component needs a \"type\"");
                 continue;
             }
             std::string tname = cj["type"].get<std::string>();
             const TypeInfo* t = types::find(tname);
             if (!t || !t->isComponent || !t->create) {
-                contentError(file, cpath, "unknown component type '" + tname + "'");
+                error(cpath, "unknown component type '" + tname + "'");
                 continue;
             }
             // Every object owns its transform from the start, and adding one would replace it
             // (and free it while its fields still wait to be read).
             if (t->derivesFrom(Transform::staticType())) {
-                contentError(file, cpath + "/type",
+                error(cpath + "/type",
                              "'" + tname + "' cannot be a component: set the transform with \"transform\" or \"rect\"");
                 continue;
             }
             for (auto& [k, v] : cj.items())
                 if (k != "type" && k != "enabled" && k != "fields")
-                    contentError(file, cpath + "/" + k, "unknown field '" + k + "'");
+                    error(cpath + "/" + k, "unknown field '" + k + "'");
             Component* c = go->addComponent(*t);
             if (!c) continue;
             if (auto e = cj.find("enabled"); e != cj.end()) {
                 if (e->is_boolean()) c->setEnabledSilently(e->get<bool>());
-                else contentError(file, cpath + "/enabled", "expected a boolean, got " + json_file::excerpt(*e));
+                else error(cpath + "/enabled", "expected a boolean, got " + json_file::excerpt(*e));
             }
-            if (auto f = cj.find("fields"); f != cj.end()) pending.push_back({c, &*f, cpath + "/fields"});
+            if (auto f = cj.find("fields"); f != cj.end()) pending.push_back({c, &*f, cpath + "/fields", at});
         }
     } else if (it != j.end()) {
-        contentError(file, jpath + "/components", "expected a list, got " + json_file::excerpt(*it));
+        error(jpath + "/components", "expected a list, got " + json_file::excerpt(*it));
     }
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) contentError(file, jpath + "/children", "expected a list, got " + json_file::excerpt(*it));
+        if (!it->is_array()) error(jpath + "/children", "expected a list, got " + json_file::excerpt(*it));
         else
             for (std::size_t i = 0; i < it->size(); ++i)
-                if (auto child = buildObjects((*it)[i], file, jpath + "/children/" + std::to_string(i), pending, level + 1))
+                if (auto child = buildObjects((*it)[i], file, jpath + "/children/" + std::to_string(i), pending, at, level + 1))
                     go->attachChild(std::move(child));
     }
     return go;
@@ -502,11 +518,11 @@ std::unique_ptr<GameObject> buildObjects(const json& j, const std::string& file,
 void readPending(const std::vector<PendingFields>& pending, const std::string& file, const RefDecoder& dec) {
     for (auto& p : pending) {
         if (!p.fields->is_object()) {
-            contentError(file, p.path, "expected an object, got " + json_file::excerpt(*p.fields));
+            contentError(file, p.path, p.object, "expected an object, got " + json_file::excerpt(*p.fields));
             continue;
         }
         JsonReader r(file, dec);
-        r.begin(*p.fields, p.path);
+        r.begin(*p.fields, p.path, p.object);
         p.target->visit(r);
         r.end();
     }
@@ -558,12 +574,13 @@ bool loadSettings() {
 
 bool buildScene(Scene& scene, const std::string& relPath) {
     fs::path file = folder() / relPath;
-    auto parsed = json_file::read(file, "cannot read the scene file");
+    // Named as in the pack, like every other error about the scene's content.
+    auto parsed = json_file::read(file, "cannot read the scene file", relPath);
     if (!parsed) return false;
     const json& j = *parsed;
     const json* objects = j.is_object() && j.contains("objects") ? &j["objects"] : nullptr;
     if (!objects || !objects->is_array()) {
-        log::error(file.string() + ": /objects: a scene needs a list of objects");
+        log::error(relPath + ": /objects: a scene needs a list of objects");
         return false;
     }
     std::vector<PendingFields> pending;
@@ -590,7 +607,7 @@ std::unique_ptr<GameObject> buildTree(const json& j, const std::string& file, co
 
 void readFields(Object& target, const json& fields, const std::string& file, const std::string& jsonPath) {
     if (!fields.is_object()) {
-        contentError(file, jsonPath, "expected an object, got " + json_file::excerpt(fields));
+        contentError(file, jsonPath, {}, "expected an object, got " + json_file::excerpt(fields));
         return;
     }
     JsonReader r(file, pathDecoder([] { return std::vector<GameObject*>{}; }));

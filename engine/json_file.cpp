@@ -80,7 +80,11 @@ std::optional<json> parse(const std::string& text, std::string& error) {
     try {
         return json::parse(text);
     } catch (const std::exception& e) {
+        // Without the library's "[json.exception.parse_error.101] " tag: it means nothing
+        // to whoever wrote the file.
         error = e.what();
+        if (error.rfind("[json.exception.", 0) == 0)
+            if (auto close = error.find("] "); close != std::string::npos) error.erase(0, close + 2);
         return std::nullopt;
     }
 }

@@ -86,7 +86,14 @@ void activateNow(Scene* s, LoadSceneMode mode) {
             if (sc.get() != s && sc->isLoaded()) others.push_back(sc.get());
         for (Scene* o : others) unloadNow(o);
     }
-    if (!content::buildScene(*s, s->path())) log::error("Scene " + s->name() + " could not be read from " + s->path());
+    const std::size_t firstLine = log::lines().size();
+    if (!content::buildScene(*s, s->path())) {
+        const std::size_t lastLine = log::lines().size();
+        s->readError = "Scene " + s->name() + " could not be read from " + s->path();
+        log::error(s->readError);
+        for (std::size_t i = firstLine; i < lastLine; ++i)
+            if (log::lines()[i].level == LogLevel::Error) s->readError += "\n" + log::lines()[i].text;
+    }
     s->setLoaded(true);
     if (mode == LoadSceneMode::Single || !st().active) st().active = s;
     // Objects come alive together, in file order, once every reference is resolved.

@@ -26,6 +26,9 @@ public:
     std::vector<std::unique_ptr<GameObject>>& roots() { return roots_; }
     void setLoaded(bool l) { loaded_ = l; }
     bool unloading = false;
+    // Why the scene's file could not be read (the file and its errors); empty when it was.
+    // The renderer shows it instead of an empty screen.
+    std::string readError;
 
 private:
     int handle_;

@@ -24,11 +24,15 @@
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
+#include "engine/scene.h"
 #include "engine/world.h"
 
 namespace engine::render {
 
 namespace {
+// The face every Text falls back to, installed with the program's dependencies.
+constexpr const char* kErrorFont = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf";
+
 struct State {
     EngineOptions options;
     bool open = false;
@@ -38,6 +42,8 @@ struct State {
     std::uint64_t generation = 0;
     long long frame = 0;
     FrameStats stats;
+    TTF_Font* errorFont = nullptr;
+    bool errorFontTried = false;
 };
 State& st() {
     static State s;
@@ -143,11 +149,42 @@ void drawSprites(Batch& batch, Camera& cam, int w, int h) {
     st().stats.sprites = drawn;
 }
 
+// A scene whose file could not be read: a plain page naming the file and the errors, so the
+// screen is never just black. Drawn without the scene's own objects (it has none).
+void drawErrorScreen(SDL_Renderer* r, const std::string& text, int w, int h) {
+    SDL_SetRenderDrawColor(r, 246, 236, 214, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, 176, 48, 40, 255);
+    const SDL_Rect band{0, 0, w, std::max(8, h / 50)};
+    SDL_RenderFillRect(r, &band);
+    auto& s = st();
+    if (!s.errorFontTried) {
+        s.errorFontTried = true;
+        if (TTF_WasInit()) s.errorFont = TTF_OpenFont(kErrorFont, std::clamp(h / 36, 12, 28));
+        if (!s.errorFont) log::warning(std::string(kErrorFont) + ": cannot open the font of the error screen");
+    }
+    if (!s.errorFont) return;
+    const int margin = std::max(8, w / 32);
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(s.errorFont, text.c_str(), SDL_Color{70, 24, 20, 255},
+                                                       Uint32(std::max(1, w - 2 * margin)));
+    if (!surf) return;
+    if (SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf)) {
+        const SDL_Rect at{margin, band.h + margin, surf->w, surf->h};
+        SDL_RenderCopy(r, t, nullptr, &at);
+        SDL_DestroyTexture(t);
+    }
+    SDL_FreeSurface(surf);
+}
+
 void drawScene() {
     SDL_Renderer* r = target();
     int w = screenWidth(), h = screenHeight();
     ++st().frame;
     st().stats = {};
+    if (Scene* active = scenes::activeScene(); active && !active->readError.empty() && w > 0 && h > 0) {
+        drawErrorScreen(r, active->readError, w, h);
+        return;
+    }
     Camera* cam = Camera::main();
     SDL_Color bg = toSdl(cam ? cam->backgroundColor : Color::black());
     SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
@@ -173,6 +210,9 @@ void release() {
     if (target()) platform::current().closeTarget();
     s.open = false;
     ++s.generation;  // textures made for the renderer just destroyed are gone with it
+    if (s.errorFont) TTF_CloseFont(s.errorFont);
+    s.errorFont = nullptr;
+    s.errorFontTried = false;
     if (s.ttfStarted) TTF_Quit();
     s.ttfStarted = false;
 }

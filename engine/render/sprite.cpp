@@ -29,7 +29,40 @@ bool registeredLoader = [] {
                               });
     return true;
 }();
+
+// A picture that could not be found shows as a magenta and white checker-board.
+bool registeredStandIn = [] {
+    resources::setStandIn(Sprite::staticType(), []() -> Asset* {
+        static Ref<Sprite> made;
+        if (!made) {
+            auto s = Sprite::checkerBoard();
+            if (!s) return nullptr;
+            made = Ref<Sprite>(s.get());
+            resources::add(std::move(s));
+        }
+        return made.get();
+    });
+    return true;
+}();
 }  // namespace
+
+std::unique_ptr<Sprite> Sprite::checkerBoard() {
+    constexpr int kSize = 128, kSquare = 16;
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surf) return nullptr;
+    SDL_FillRect(surf, nullptr, SDL_MapRGBA(surf->format, 255, 255, 255, 255));
+    const Uint32 magenta = SDL_MapRGBA(surf->format, 230, 0, 200, 255);
+    for (int y = 0; y < kSize; y += kSquare)
+        for (int x = (y / kSquare % 2) * kSquare; x < kSize; x += 2 * kSquare) {
+            SDL_Rect r{x, y, kSquare, kSquare};
+            SDL_FillRect(surf, &r, magenta);
+        }
+    auto s = fromSurface(surf);
+    if (!s) return nullptr;
+    s->setName("missing picture");
+    s->owned_->setName("missing picture");
+    return s;
+}
 
 void PictureSettings::visit(Visitor& v) {
     WW_FIELD(v, readable);

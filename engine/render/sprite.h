@@ -37,6 +37,8 @@ public:
     // Takes ownership of `surface` (converted to 32-bit ARGB) as the sprite's own texture;
     // null when the surface is null.
     static std::unique_ptr<Sprite> fromSurface(SDL_Surface* surface);
+    // The stand-in for a missing picture: a 128 x 128 checker-board that cannot be missed.
+    static std::unique_ptr<Sprite> checkerBoard();
     // Reads a PNG or SVG file; logs an error naming the file and gives null when it cannot.
     static std::unique_ptr<Sprite> loadFile(const std::filesystem::path& file);
     // The part `rect` of `texture` (clipped to it), its pivot `pivotPixels` from the

@@ -13,7 +13,10 @@
 #include "engine/content.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/asset.h"
 #include "engine/reflect.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
 
 namespace fs = std::filesystem;
@@ -110,29 +113,29 @@ TEST_P(WrongValues, AreReportedWithPathAndTypeAndTheRestLoads) {
 #define PROBE(fields) R"({"name": "P", "components": [{"type": "Tests.FieldProbe", "fields": )" fields "}]}"
 const WrongCase kWrong[] = {
     {"NameNumber", R"({"name": 5})", "scenes/s.json: /objects/0/name: expected a text, got 5"},
-    {"ActiveText", R"({"active": "yes"})", "scenes/s.json: /objects/0/active: expected a boolean, got \"yes\""},
-    {"LayerObject", R"({"layer": {"n": 1}})", "scenes/s.json: /objects/0/layer: no physics layer {\"n\":1}"},
-    {"LayerHuge", R"({"layer": 1e20})", "scenes/s.json: /objects/0/layer: no physics layer 1e+20"},
-    {"ComponentsObject", R"({"components": {"type": "x"}})", "/objects/0/components: expected a list, got {\"type\":\"x\"}"},
-    {"ChildrenNumber", R"({"children": 3})", "scenes/s.json: /objects/0/children: expected a list, got 3"},
-    {"ChildNotObject", R"({"children": ["x"]})", "/objects/0/children/0: an object must be a JSON object, got \"x\""},
+    {"ActiveText", R"({"active": "yes"})", "scenes/s.json: /objects/0/active (GameObject): expected a boolean, got \"yes\""},
+    {"LayerObject", R"({"layer": {"n": 1}})", "scenes/s.json: /objects/0/layer (GameObject): no physics layer {\"n\":1}"},
+    {"LayerHuge", R"({"layer": 1e20})", "scenes/s.json: /objects/0/layer (GameObject): no physics layer 1e+20"},
+    {"ComponentsObject", R"({"components": {"type": "x"}})", "/objects/0/components (GameObject): expected a list, got {\"type\":\"x\"}"},
+    {"ChildrenNumber", R"({"children": 3})", "scenes/s.json: /objects/0/children (GameObject): expected a list, got 3"},
+    {"ChildNotObject", R"({"children": ["x"]})", "/objects/0/children/0 (GameObject): an object must be a JSON object, got \"x\""},
     {"EnabledNumber", R"({"components": [{"type": "Tests.FieldProbe", "enabled": 1}]})",
-     "/objects/0/components/0/enabled: expected a boolean, got 1"},
+     "/objects/0/components/0/enabled (GameObject): expected a boolean, got 1"},
     {"FieldsList", R"({"components": [{"type": "Tests.FieldProbe", "fields": [1]}]})",
-     "/objects/0/components/0/fields: expected an object, got [1]"},
-    {"IntFraction", PROBE(R"({"count": 2.5})"), "/fields/count: expected a whole number, got 2.5"},
-    {"IntBeyondRange", PROBE(R"({"count": 3000000000})"), "/fields/count: expected a whole number, got 3000000000"},
-    {"IntFloatBeyondRange", PROBE(R"({"count": 1e300})"), "/fields/count: expected a whole number, got 1e+300"},
-    {"IntText", PROBE(R"({"count": "four"})"), "/fields/count: expected a whole number, got \"four\""},
-    {"FloatBeyondRange", PROBE(R"({"speed": -1e39})"), "/fields/speed: expected a number, got -1e+39"},
-    {"VectorTextPart", PROBE(R"({"offset": [1, "a"]})"), "/fields/offset: expected [x, y, z], got [1,\"a\"]"},
-    {"VectorPartBeyondRange", PROBE(R"({"offset": [1, 2, 1e300]})"), "/fields/offset: expected [x, y, z]"},
-    {"ColourBadHex", PROBE(R"({"tint": "#ggHHii"})"), "/fields/tint: expected a colour"},
-    {"ColourSignedHex", PROBE(R"({"tint": "#-1-1-1"})"), "/fields/tint: expected a colour"},
-    {"ColourPartBeyondRange", PROBE(R"({"tint": [1, 1, 1e300]})"), "/fields/tint: expected a colour"},
-    {"EnumUnknownNumber", PROBE(R"({"pace": 2})"), "/fields/pace: expected an enumeration name, got 2"},
-    {"EnumList", PROBE(R"({"pace": ["Fast"]})"), "/fields/pace: expected an enumeration name, got [\"Fast\"]"},
-    {"CurveKeyBeyondRange", PROBE(R"({"ease": [[0, 0], [1, 1e300]]})"), "/fields/ease: expected a list of curve keys"},
+     "/objects/0/components/0/fields (GameObject): expected an object, got [1]"},
+    {"IntFraction", PROBE(R"({"count": 2.5})"), "/fields/count (P): expected a whole number, got 2.5"},
+    {"IntBeyondRange", PROBE(R"({"count": 3000000000})"), "/fields/count (P): expected a whole number, got 3000000000"},
+    {"IntFloatBeyondRange", PROBE(R"({"count": 1e300})"), "/fields/count (P): expected a whole number, got 1e+300"},
+    {"IntText", PROBE(R"({"count": "four"})"), "/fields/count (P): expected a whole number, got \"four\""},
+    {"FloatBeyondRange", PROBE(R"({"speed": -1e39})"), "/fields/speed (P): expected a number, got -1e+39"},
+    {"VectorTextPart", PROBE(R"({"offset": [1, "a"]})"), "/fields/offset (P): expected [x, y, z], got [1,\"a\"]"},
+    {"VectorPartBeyondRange", PROBE(R"({"offset": [1, 2, 1e300]})"), "/fields/offset (P): expected [x, y, z]"},
+    {"ColourBadHex", PROBE(R"({"tint": "#ggHHii"})"), "/fields/tint (P): expected a colour"},
+    {"ColourSignedHex", PROBE(R"({"tint": "#-1-1-1"})"), "/fields/tint (P): expected a colour"},
+    {"ColourPartBeyondRange", PROBE(R"({"tint": [1, 1, 1e300]})"), "/fields/tint (P): expected a colour"},
+    {"EnumUnknownNumber", PROBE(R"({"pace": 2})"), "/fields/pace (P): expected an enumeration name, got 2"},
+    {"EnumList", PROBE(R"({"pace": ["Fast"]})"), "/fields/pace (P): expected an enumeration name, got [\"Fast\"]"},
+    {"CurveKeyBeyondRange", PROBE(R"({"ease": [[0, 0], [1, 1e300]]})"), "/fields/ease (P): expected a list of curve keys"},
 };
 #undef PROBE
 INSTANTIATE_TEST_SUITE_P(Content, WrongValues, ::testing::ValuesIn(kWrong),
@@ -161,9 +164,9 @@ TEST_F(ContentErrors, TransformAsAComponentIsRefusedAndTheTransformEntryStillApp
     ASSERT_NE(r->rectTransform(), nullptr);
     EXPECT_EQ(r->rectTransform()->sizeDelta, (Vec2{10, 20}));
     const std::string e = errors();
-    for (const char* part : {"scenes/s.json: /objects/0/components/0/type: 'Engine.RectTransform' cannot be a component",
-                             "scenes/s.json: /objects/0/components/1/type: 'Engine.Transform' cannot be a component",
-                             "scenes/s.json: /objects/1/components/0/type: 'Engine.Transform' cannot be a component"})
+    for (const char* part : {"scenes/s.json: /objects/0/components/0/type (T): 'Engine.RectTransform' cannot be a component",
+                             "scenes/s.json: /objects/0/components/1/type (T): 'Engine.Transform' cannot be a component",
+                             "scenes/s.json: /objects/1/components/0/type (R): 'Engine.Transform' cannot be a component"})
         EXPECT_NE(e.find(part), std::string::npos) << part << "\nerrors:\n" << e;
 }
 
@@ -172,7 +175,7 @@ TEST_F(ContentErrors, AnErrorShowsOnlyAShortExcerptOfABigValue) {
     for (int i = 0; i < 5000; ++i) big += std::to_string(i) + ",";
     big += "0]";
     ASSERT_TRUE(build(R"([{"layer": )" + big + "}]"));
-    const std::string prefix = "scenes/s.json: /objects/0/layer: no physics layer ";
+    const std::string prefix = "scenes/s.json: /objects/0/layer (GameObject): no physics layer ";
     ASSERT_EQ(log::lines().size(), 1u);
     const std::string& line = log::lines()[0].text;
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
@@ -212,7 +215,10 @@ TEST_F(ContentErrors, ObjectTreesStopAtAHundredLevels) {
     EXPECT_EQ(treeDepth(cut.get()), 100);
     std::string path = "/prefab";
     for (int i = 0; i < 100; ++i) path += "/children/0";
-    EXPECT_NE(errors().find("t.json: " + path + ": objects nested deeper than 100 levels"), std::string::npos) << errors();
+    std::string names = "n1";
+    for (int i = 2; i <= 100; ++i) names += "/n" + std::to_string(i);
+    EXPECT_NE(errors().find("t.json: " + path + " (" + names + "): objects nested deeper than 100 levels"), std::string::npos)
+        << errors();
 }
 
 TEST_F(ContentErrors, FieldsThatAreNoObjectAreReported) {
@@ -222,4 +228,37 @@ TEST_F(ContentErrors, FieldsThatAreNoObjectAreReported) {
     EXPECT_EQ(p.count, 7);
 }
 
+}  // namespace
+
+namespace {
+// Each error inside an object names it by its path from the root, next to the JSON path,
+// whether it is found while the tree is built or while the fields are read.
+TEST_F(ContentErrors, ErrorsNameTheObjectByItsPathFromTheRoot) {
+    ASSERT_TRUE(build(R"([{"name": "Camera"}, {"name": "Story", "children": [{"name": "Act1"}, {"name": "Act2", "children": [
+        {"name": "Seed", "components": [{"type": "Tests.FieldProbe", "fields": {"count": "two"}}, {"type": "DragScrpt"}]}]}]}])"));
+    EXPECT_EQ(errors(),
+              "scenes/s.json: /objects/1/children/1/children/0/components/1 (Story/Act2/Seed): unknown component type 'DragScrpt'\n"
+              "scenes/s.json: /objects/1/children/1/children/0/components/0/fields/count (Story/Act2/Seed): expected a whole "
+              "number, got \"two\"\n");
+    log::clear();
+    auto t = content::buildTree(json::parse(R"({"name": "Leaf", "children": [{"name": "Vein", "wet": true}]})"), "templates/Leaf.json",
+                                "/prefab");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(errors(), "templates/Leaf.json: /prefab/children/0/wet (Leaf/Vein): unknown field 'wet'\n");
+}
+}  // namespace
+
+namespace {
+// A missing picture is reported and still drawn, as a stand-in; a missing data asset of a
+// type without a stand-in stays empty.
+TEST_F(ContentErrors, AMissingPictureIsReportedAndGetsTheStandIn) {
+    ASSERT_TRUE(build(R"([{"name": "Seed", "components": [{"type": "Engine.SpriteRenderer", "fields": {"sprite": "sprites/gone"}}]}])"));
+    EXPECT_EQ(errors(), "scenes/s.json: /objects/0/components/0/fields/sprite (Seed): no Sprite asset at 'sprites/gone'\n");
+    auto* r = scene.rootObjects()[0]->getComponent<SpriteRenderer>();
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->sprite);
+    EXPECT_EQ(r->sprite->name(), "missing picture");
+    EXPECT_EQ(r->sprite.get(), resources::standIn(Sprite::staticType()));
+    EXPECT_EQ(resources::standIn(ScriptableObject::staticType()), nullptr);
+}
 }  // namespace

@@ -148,13 +148,13 @@ TEST_F(ContentTest, BadContentIsLoggedWithFileAndPathAndSkipped) {
     EXPECT_EQ(h->mood, Mood::Calm);
     EXPECT_FALSE(h->friendObj);
     const char* expected[] = {
-        "scenes/one.json: /objects/0/components/0: unknown component type 'NoSuchComponent'",
-        "scenes/one.json: /objects/0/components/1/fields/count: expected a whole number",
-        "scenes/one.json: /objects/0/components/1/fields/colour: unknown field 'colour'",
-        "scenes/one.json: /objects/0/components/1/fields/mood: unknown value 'Grumpy'",
-        "scenes/one.json: /objects/0/components/1/fields/friendObj: no object or template at 'Nowhere/Else'",
-        "scenes/one.json: /objects/0/components/1/fields/steps/0/delay: expected a number",
-        "scenes/one.json: /objects/1/shape: unknown field 'shape'",
+        "scenes/one.json: /objects/0/components/0 (A): unknown component type 'NoSuchComponent'",
+        "scenes/one.json: /objects/0/components/1/fields/count (A): expected a whole number",
+        "scenes/one.json: /objects/0/components/1/fields/colour (A): unknown field 'colour'",
+        "scenes/one.json: /objects/0/components/1/fields/mood (A): unknown value 'Grumpy'",
+        "scenes/one.json: /objects/0/components/1/fields/friendObj (A): no object or template at 'Nowhere/Else'",
+        "scenes/one.json: /objects/0/components/1/fields/steps/0/delay (A): expected a number",
+        "scenes/one.json: /objects/1/shape (B): unknown field 'shape'",
     };
     for (const char* e : expected) EXPECT_TRUE(log::contains(e, LogLevel::Error)) << e;
 }
@@ -192,7 +192,7 @@ TEST_F(ContentTest, ObjectsTakeTheirPhysicsLayerByNameOrNumber) {
     EXPECT_EQ(physics::layerOf(s->rootObjects()[0]), 2);
     EXPECT_EQ(physics::layerOf(s->rootObjects()[1]), 1);
     EXPECT_EQ(physics::layerOf(s->rootObjects()[2]), 0);
-    EXPECT_TRUE(log::contains("scenes/one.json: /objects/2/layer: no physics layer", LogLevel::Error));
+    EXPECT_TRUE(log::contains("scenes/one.json: /objects/2/layer (R): no physics layer", LogLevel::Error));
 }
 
 TEST_F(ContentTest, UnreadableSceneFileIsReportedAndTheSceneStaysEmpty) {
