@@ -54,7 +54,7 @@ void readPlayAreaShape() {
     auto& s = st();
     s.shapeW = s.shapeH = 0;
     const nlohmann::json& all = settings::all();
-    if (!all.is_object() || !all.contains("playArea")) return;
+    if (!all.is_object() || !all.contains("playArea") || all["playArea"].is_null()) return;
     const nlohmann::json& v = all["playArea"];
     if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer() && v[0].get<long long>() > 0 &&
         v[1].get<long long>() > 0 && v[0].get<long long>() <= 100000 && v[1].get<long long>() <= 100000) {
