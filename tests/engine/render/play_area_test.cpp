@@ -122,6 +122,16 @@ TEST_P(PlayAreaWindows, WorldAndUiPointsMeetOnTheSameWindowPixelBothWays) {
     const Vec3 back = cam->screenToWorldPoint({engine::input::mousePosition().x, engine::input::mousePosition().y, 10});
     EXPECT_NEAR(back.x, worldAt.x, 0.05f);
     EXPECT_NEAR(back.y, worldAt.y, 0.05f);
+    // A touch there (0..1 across the window) lands on the same screen point.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 3;
+    finger.tfinger.x = win.x / float(c.w);
+    finger.tfinger.y = win.y / float(c.h);
+    engine::input::handleEvent(finger);
+    ASSERT_EQ(engine::input::touchCount(), 1);
+    EXPECT_NEAR(engine::input::getTouch(0).position.x, s.x, 0.5f);
+    EXPECT_NEAR(engine::input::getTouch(0).position.y, s.y, 0.5f);
 
     // UI: the box's centre in canvas units, scaled to the screen, is green in the target, and a
     // press there hits the box.
