@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <tuple>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +72,8 @@ std::string usage() {
            "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
            "                [--lang CODE] [--date YYYY-MM-DD] [--seed N] [--mute | --unmute]\n"
-           "                [--volume PERCENT] [--verbose] [--help] [--version]\n"
+           "                [--volume PERCENT] [--size WIDTHxHEIGHT] [--fullscreen | --windowed]\n"
+           "                [--verbose] [--help] [--version]\n"
            "       wispwood --check [--content DIR]\n"
            "       wispwood --list-components\n"
            "\n"
@@ -93,6 +96,12 @@ std::string usage() {
            "                       the clock), so a run can be repeated\n"
            "  --mute, --unmute     sound off or on, kept for the next runs\n"
            "  --volume PERCENT     volume from 0 to 100, kept for the next runs\n"
+           "  --size WxH           window size in pixels, or the off-screen picture's when\n"
+           "                       headless (default: 1280x800); the picture keeps its shape\n"
+           "                       with bars on the short side\n"
+           "  --fullscreen, --windowed\n"
+           "                       fullscreen or in a window, kept for the next runs; F11 and\n"
+           "                       Alt+Enter switch while playing\n"
            "  --verbose            every log line on the console (default: warnings, errors\n"
            "                       and a few plain lines)\n"
            "  --check              load every scene, template and asset of the pack without\n"
@@ -132,6 +141,19 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         else if (a == "--verbose") o.verbose = true;
         else if (a == "--mute") o.mute = true;
         else if (a == "--unmute") o.mute = false;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--windowed") o.fullscreen = false;
+        else if (a == "--size") {
+            if (!value(v)) return std::nullopt;
+            auto x = v.find('x');
+            long long w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 1 || h < 1 ||
+                w > 16384 || h > 16384) {
+                error = "--size takes WIDTHxHEIGHT in whole pixels from 1 to 16384, e.g. 1280x800, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.size = std::pair{int(w), int(h)};
+        }
         else if (a == "--content") { if (!path(o.content)) return std::nullopt; }
         else if (a == "--data-dir") { if (!path(o.dataDir)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
@@ -254,6 +276,10 @@ std::optional<std::filesystem::path> locateContent(const std::string& given,
     return std::nullopt;
 }
 
+namespace {
+double g_closeSeconds = -1;
+}  // namespace
+
 int run(const Options& given) {
     engine::log::setConsoleLevel(given.verbose ? engine::LogLevel::Debug : engine::LogLevel::Warning);
     if (given.verbose) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
@@ -273,6 +299,7 @@ int run(const Options& given) {
     eo.content = o.content;
     eo.headless = o.headless;
     eo.fixedDt = o.fixedDt;
+    if (o.size) std::tie(eo.width, eo.height) = *o.size;
     if (!engine::app::init(eo)) {
         std::fprintf(stderr, "wispwood: the content pack %s cannot be used\n", o.content.c_str());
         return 1;
@@ -299,10 +326,17 @@ int run(const Options& given) {
     const bool muted = engine::prefs::getInt("muted", 0) != 0;
     engine::audio::setMasterVolume(muted ? 0.f : std::clamp(engine::prefs::getInt("volume", 100), 0, 100) / 100.f);
     if (muted) engine::log::notice("the sound is off (--unmute turns it on)");
+    if (o.fullscreen) {
+        engine::prefs::setInt("fullscreen", *o.fullscreen ? 1 : 0);
+        engine::prefs::save();
+    }
+    // Asked before the window opens, so it opens that way rather than flashing a window first.
+    engine::platform::current().setFullscreen(engine::prefs::getInt("fullscreen", 0) != 0);
     if (!engine::render::init(eo)) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;
     }
+    if (engine::platform::current().fullscreen()) engine::log::notice("fullscreen (F11 or --windowed for a window)");
     engine::audio::init();  // off-screen: the null device, which still records what played
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
@@ -330,6 +364,7 @@ int run(const Options& given) {
         if (o.frames && engine::Time::frameCount >= *o.frames) break;
         if (o.seconds && engine::Time::unscaledTime + 1e-9 >= *o.seconds) break;
         engine::app::step();
+        handleWindowKeys();
         for (auto it = pending.begin(); it != pending.end();) {
             if (engine::Time::unscaledTime + 1e-9 >= it->first) {
                 shoot(it->second);
@@ -340,6 +375,12 @@ int run(const Options& given) {
         }
         engine::platform::current().waitForNextFrame();
     }
+    using Clock = std::chrono::steady_clock;
+    const bool quitting = engine::app::quitRequested();
+    const Clock::time_point quitAt = Clock::now();
+    g_closeSeconds = -1;
+    // The window goes at once; what follows is only the winding down.
+    if (quitting) engine::platform::current().hideWindow();
     for (auto& [t, file] : pending) shoot(file);  // the run ended before their time
     if (!o.screenshot.empty()) shoot(o.screenshot);
     int rc = failures ? 1 : 0;
@@ -352,8 +393,11 @@ int run(const Options& given) {
         }
     }
     engine::app::shutdown();
+    // Preferences changed in play are only in memory until saved (a failure is logged).
+    if (unwritable.empty()) engine::prefs::save();
     engine::audio::shutdown();
     engine::render::shutdown();
+    if (quitting) g_closeSeconds = std::chrono::duration<double>(Clock::now() - quitAt).count();
     return rc;
 }
 
@@ -373,6 +417,22 @@ int checkContent(const Options& o) {
     else std::fprintf(stderr, "wispwood: %s: %zu problem%s\n", pack->string().c_str(), problems.size(), problems.size() == 1 ? "" : "s");
     return problems.empty() ? 0 : 1;
 }
+
+void setFullscreen(bool on) {
+    engine::platform::current().setFullscreen(on);
+    engine::prefs::setInt("fullscreen", on ? 1 : 0);
+    engine::prefs::save();
+    engine::log::notice(on ? "fullscreen on" : "fullscreen off");
+}
+
+void handleWindowKeys() {
+    namespace input = engine::input;
+    const bool alt = input::getKey("left alt") || input::getKey("right alt");
+    if (input::getKeyDown("f11") || (alt && (input::getKeyDown("return") || input::getKeyDown("keypad enter"))))
+        setFullscreen(!engine::platform::current().fullscreen());
+}
+
+double lastCloseSeconds() { return g_closeSeconds; }
 
 int runMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -31,6 +31,10 @@ struct Options {
     // Kept in the preferences: sound off or on, and the volume in percent.
     std::optional<bool> mute;
     std::optional<int> volume;
+    // Window size, or the off-screen picture's when headless (default 1280 x 800).
+    std::optional<std::pair<int, int>> size;
+    // Kept in the preferences: fullscreen or windowed.
+    std::optional<bool> fullscreen;
     bool help = false;
     bool version = false;
     // Load the whole pack without playing and report every problem; no window.
@@ -57,6 +61,13 @@ std::filesystem::path programDir();
 int run(const Options& options);
 // --check: every problem of the pack on standard output, one a line; 1 when there is any.
 int checkContent(const Options& options);
+// Fullscreen on or off now, kept in the preferences for the next runs.
+void setFullscreen(bool on);
+// F11 and Alt+Enter of this frame toggle fullscreen; the loop calls it after each frame.
+void handleWindowKeys();
+// Wall-clock seconds the last run took from the quit request to its end (saving included);
+// negative when it did not end by a quit.
+double lastCloseSeconds();
 int runMain(int argc, char** argv);
 
 }  // namespace wispwood

@@ -178,14 +178,8 @@ bool release(const Pointer& p, Vec2 at) {
     return true;
 }
 
-// Window pixels from the top-left to screen pixels from the bottom-left.
-Vec2 fromWindow(float x, float y) {
-    float sx = 1, sy = 1;
-    if (render::initialized())
-        if (auto size = platform::current().windowSize(); size && size->w > 0 && size->h > 0)
-            sx = float(render::screenWidth()) / float(size->w), sy = float(render::screenHeight()) / float(size->h);
-    return {x * sx, float(render::screenHeight()) - y * sy};
-}
+// Window points from the top-left to screen points from the play area's bottom-left.
+Vec2 fromWindow(float x, float y) { return render::windowToScreen({x, y}); }
 
 // The first object, in hierarchy order, whose path is `parts` from `from` on. Siblings may share
 // a name (two grids both called "[CONTAINER]"), so every same-named sibling is tried in turn.
@@ -469,7 +463,7 @@ void handleEvent(const SDL_Event& e) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            Vec2 p{e.tfinger.x * float(render::screenWidth()), (1 - e.tfinger.y) * float(render::screenHeight())};
+            Vec2 p = render::normalizedWindowToScreen({e.tfinger.x, e.tfinger.y});
             RawFinger raw{Source::Device, std::int64_t(e.tfinger.fingerId)};
             if (e.type == SDL_FINGERDOWN) touchDown(raw, p);
             else if (e.type == SDL_FINGERMOTION) touchMove(raw, p);

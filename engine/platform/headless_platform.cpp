@@ -67,6 +67,12 @@ bool HeadlessPlatform::openTarget(int width, int height, const std::string&) {
     return true;
 }
 
+bool HeadlessPlatform::resizeTarget(int width, int height) {
+    if (!surface_) return false;
+    if (surface_->w == width && surface_->h == height) return true;
+    return openTarget(width, height, "");
+}
+
 void HeadlessPlatform::closeTarget() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);

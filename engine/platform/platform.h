@@ -67,6 +67,15 @@ public:
     // Opens (or opens again) the target of width x height pixels; false, logged, when it cannot.
     virtual bool openTarget(int width, int height, const std::string& title) = 0;
     virtual void closeTarget() = 0;
+    // Gives the open target a new size: a window is resized (its renderer stays), an
+    // off-screen picture is made again with a new renderer. False, logged, when it cannot.
+    virtual bool resizeTarget(int /*width*/, int /*height*/) { return false; }
+    // Fullscreen on the window's display, or windowed; asked before the target opens it
+    // applies when it does. Off-screen only remembered.
+    virtual void setFullscreen(bool /*on*/) {}
+    virtual bool fullscreen() const { return false; }
+    // Takes the window off the screen at once, while the run still winds down.
+    virtual void hideWindow() {}
     // Null while no target is open.
     virtual SDL_Renderer* renderer() const = 0;
     // Null without a window.
@@ -117,6 +126,9 @@ public:
 
     bool openTarget(int width, int height, const std::string& title) override;
     void closeTarget() override;
+    bool resizeTarget(int width, int height) override;
+    void setFullscreen(bool on) override { fullscreen_ = on; }
+    bool fullscreen() const override { return fullscreen_; }
     SDL_Renderer* renderer() const override { return renderer_; }
     std::optional<Size> outputSize() const override;
     std::optional<Size> windowSize() const override { return outputSize(); }
@@ -133,6 +145,7 @@ private:
     struct Queue;  // events posted, by the poll they are due at
     double fixedDt_;
     double now_ = 0;
+    bool fullscreen_ = false;
     std::unique_ptr<Queue> queue_;
     struct SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

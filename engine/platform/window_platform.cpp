@@ -65,8 +65,9 @@ public:
         }
         videoStarted_ = true;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!window_) {
             log::error(std::string("Cannot open the window: ") + SDL_GetError());
             closeTarget();
@@ -94,6 +95,26 @@ public:
         window_ = nullptr;
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted_ = false;
+    }
+
+    bool resizeTarget(int width, int height) override {
+        if (!window_) return false;
+        SDL_SetWindowSize(window_, width, height);
+        return true;
+    }
+
+    void setFullscreen(bool on) override {
+        fullscreen_ = on;
+        // The desktop's own mode: no mode switch, so going back is instant.
+        if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            log::warning(std::string("Cannot change to ") + (on ? "fullscreen" : "a window") + ": " + SDL_GetError());
+    }
+    bool fullscreen() const override { return fullscreen_; }
+
+    void hideWindow() override {
+        if (!window_) return;
+        SDL_HideWindow(window_);
+        SDL_PumpEvents();  // hand the request to the display server now, not at the next poll
     }
 
     SDL_Renderer* renderer() const override { return renderer_; }
@@ -126,6 +147,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     bool videoStarted_ = false;
+    bool fullscreen_ = false;
 };
 
 }  // namespace

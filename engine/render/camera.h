@@ -1,6 +1,7 @@
 #pragma once
 // Orthographic camera: what part of the world the screen shows, and the conversions
-// between world points and screen pixels (from the bottom-left, y up).
+// between world points and screen pixels (from the bottom-left, y up). The screen is the
+// play area (render::playArea), so a camera shows the same part of the world in any window.
 #include "engine/gameobject.h"
 #include "engine/math.h"
 
@@ -27,7 +28,7 @@ public:
     // z of the screen point is the distance in front of the camera.
     Vec3 screenToWorldPoint(Vec3 screen) const;
     // The part of the screen the camera draws to, in pixels from the bottom-left: the whole
-    // screen, as cameras here have no viewport of their own.
+    // screen (the play area; bars lie outside it), as cameras here have no viewport of their own.
     Rect pixelRect() const;
     // World units per screen pixel at the current screen size.
     float unitsPerPixel() const;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/platform/platform.h"
@@ -18,6 +20,7 @@
 #include "engine/render/line_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/sorting.h"
+#include "engine/settings.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
@@ -44,10 +47,28 @@ struct State {
     FrameStats stats;
     TTF_Font* errorFont = nullptr;
     bool errorFontTried = false;
+    int shapeW = 0, shapeH = 0;  // the content's "playArea"; 0: the whole target
 };
+
 State& st() {
     static State s;
     return s;
+}
+
+// The "playArea" setting: two whole numbers of pixels, [width, height]; absent means none.
+void readPlayAreaShape() {
+    auto& s = st();
+    s.shapeW = s.shapeH = 0;
+    const nlohmann::json& all = settings::all();
+    if (!all.is_object() || !all.contains("playArea") || all["playArea"].is_null()) return;
+    const nlohmann::json& v = all["playArea"];
+    if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer() && v[0].get<long long>() > 0 &&
+        v[1].get<long long>() > 0 && v[0].get<long long>() <= 100000 && v[1].get<long long>() <= 100000) {
+        s.shapeW = v[0].get<int>(), s.shapeH = v[1].get<int>();
+        return;
+    }
+    log::error("settings.json: \"playArea\" must be [width, height] in whole pixels above 0, not " + v.dump() +
+               "; the whole window is the play area");
 }
 
 // The open target's renderer; null when none is open or the platform it was opened on has
@@ -178,18 +199,26 @@ void drawErrorScreen(SDL_Renderer* r, const std::string& text, int w, int h) {
 
 void drawScene() {
     SDL_Renderer* r = target();
-    int w = screenWidth(), h = screenHeight();
+    const PlayArea area = playArea();
+    const int w = area.w, h = area.h;
     ++st().frame;
     st().stats = {};
-    if (Scene* active = scenes::activeScene(); active && !active->readError.empty() && w > 0 && h > 0) {
+    Camera* cam = Camera::main();
+    SDL_RenderSetViewport(r, nullptr);
+    SDL_Color bar = toSdl(barColor);
+    SDL_SetRenderDrawColor(r, bar.r, bar.g, bar.b, 255);
+    SDL_RenderClear(r);
+    if (w <= 0 || h <= 0) return;
+    // Everything below draws in play area pixels; the viewport clips it to the area.
+    SDL_Rect viewport{area.x, outputHeight() - area.y - area.h, w, h};
+    SDL_RenderSetViewport(r, &viewport);
+    if (Scene* active = scenes::activeScene(); active && !active->readError.empty()) {
         drawErrorScreen(r, active->readError, w, h);
         return;
     }
-    Camera* cam = Camera::main();
     SDL_Color bg = toSdl(cam ? cam->backgroundColor : Color::black());
     SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(r);
-    if (w <= 0 || h <= 0) return;
+    SDL_RenderFillRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     Batch batch(r, h);
     if (cam) drawSprites(batch, *cam, w, h);
@@ -200,6 +229,8 @@ void drawScene() {
     });
     batch.flush();
     st().stats.drawCalls = batch.calls();
+    // Read-back takes the viewport's part only: screenshots want the whole target.
+    SDL_RenderSetViewport(r, nullptr);
 }
 
 void release() {
@@ -222,6 +253,7 @@ bool init(const EngineOptions& o) {
     auto& s = st();
     if (target()) shutdown();
     s.options = o;
+    readPlayAreaShape();
     int w = std::max(1, o.width), h = std::max(1, o.height);
     if (!platform::current().openTarget(w, h, o.title)) {
         release();
@@ -247,16 +279,79 @@ void shutdown() {
 
 bool initialized() { return target() != nullptr; }
 
-int screenWidth() {
+PlayArea fitPlayArea(int width, int height, int shapeW, int shapeH) {
+    if (width <= 0 || height <= 0) return {};
+    if (shapeW <= 0 || shapeH <= 0) return {0, 0, width, height};
+    // Whole pixels, rounded to the nearest; a side never exceeds the target's.
+    const long long W = width, H = height, SW = shapeW, SH = shapeH;
+    PlayArea a;
+    if (W * SH >= H * SW) {  // wide: bars left and right
+        a.h = height;
+        a.w = int(std::min<long long>(W, (H * SW * 2 + SH) / (2 * SH)));
+    } else {  // tall: bars above and below
+        a.w = width;
+        a.h = int(std::min<long long>(H, (W * SH * 2 + SW) / (2 * SW)));
+    }
+    a.w = std::max(1, a.w), a.h = std::max(1, a.h);
+    a.x = (width - a.w + 1) / 2;
+    a.y = (height - a.h + 1) / 2;
+    return a;
+}
+
+int outputWidth() {
     if (target())
         if (auto size = platform::current().outputSize()) return size->w;
     return std::max(1, st().options.width);
 }
 
-int screenHeight() {
+int outputHeight() {
     if (target())
         if (auto size = platform::current().outputSize()) return size->h;
     return std::max(1, st().options.height);
+}
+
+Vec2 playAreaShape() { return {float(st().shapeW), float(st().shapeH)}; }
+PlayArea playArea() { return fitPlayArea(outputWidth(), outputHeight(), st().shapeW, st().shapeH); }
+int screenWidth() { return playArea().w; }
+int screenHeight() { return playArea().h; }
+
+namespace {
+// Output pixels per window point, on each axis (2 on a doubled high-density display).
+Vec2 outputPerWindowPoint() {
+    if (target())
+        if (auto win = platform::current().windowSize(); win && win->w > 0 && win->h > 0)
+            return {float(outputWidth()) / float(win->w), float(outputHeight()) / float(win->h)};
+    return {1, 1};
+}
+}  // namespace
+
+Vec2 windowToScreen(Vec2 p) {
+    const Vec2 k = outputPerWindowPoint();
+    const PlayArea a = playArea();
+    return {p.x * k.x - float(a.x), float(outputHeight()) - p.y * k.y - float(a.y)};
+}
+
+Vec2 screenToWindow(Vec2 s) {
+    const Vec2 k = outputPerWindowPoint();
+    const PlayArea a = playArea();
+    return {(s.x + float(a.x)) / k.x, (float(outputHeight()) - s.y - float(a.y)) / k.y};
+}
+
+Vec2 normalizedWindowToScreen(Vec2 n) {
+    const Vec2 k = outputPerWindowPoint();
+    return windowToScreen({n.x * float(outputWidth()) / k.x, n.y * float(outputHeight()) / k.y});
+}
+
+bool resize(int width, int height) {
+    auto& s = st();
+    width = std::max(1, width), height = std::max(1, height);
+    s.options.width = width, s.options.height = height;
+    if (!target()) return true;
+    if (!platform::current().resizeTarget(width, height)) return false;
+    // An off-screen target is made again with a new renderer: the textures go with the old one.
+    ui::detail::clearTextCache();
+    ++s.generation;
+    return true;
 }
 
 void renderFrame() {
@@ -271,7 +366,7 @@ bool screenshot(const std::filesystem::path& file) {
         return false;
     }
     if (!platform::current().keepsPresentedFrame()) drawScene();
-    int w = screenWidth(), h = screenHeight();
+    int w = outputWidth(), h = outputHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) {
         log::error(file.string() + ": no screenshot: " + SDL_GetError());
@@ -289,13 +384,19 @@ bool screenshot(const std::filesystem::path& file) {
     return ok;
 }
 
-Pixel readPixel(int x, int y) {
-    int w = screenWidth(), h = screenHeight();
+Pixel readOutputPixel(int x, int y) {
+    int w = outputWidth(), h = outputHeight();
     if (!target() || x < 0 || y < 0 || x >= w || y >= h) return {};
     SDL_Rect r{x, h - 1 - y, 1, 1};
     Uint32 v = 0;
     if (!platform::current().readPixels(&r, &v, 4)) return {};
     return {Uint8(v >> 16), Uint8(v >> 8), Uint8(v), Uint8(v >> 24)};
+}
+
+Pixel readPixel(int x, int y) {
+    const PlayArea a = playArea();
+    if (x < 0 || y < 0 || x >= a.w || y >= a.h) return {};
+    return readOutputPixel(a.x + x, a.y + y);
 }
 
 const FrameStats& lastFrameStats() { return st().stats; }

@@ -11,8 +11,8 @@ class Camera;
 
 namespace engine::ui {
 
-// Component "Engine.UI.Canvas". Its rectangle is the whole screen (divided by the
-// CanvasScaler's factor when there is one) and it draws above every sprite.
+// Component "Engine.UI.Canvas". Its rectangle is the whole screen, that is the play area
+// (divided by the CanvasScaler's factor when there is one), and it draws above every sprite.
 // ScreenSpaceOverlay canvases draw above ScreenSpaceCamera ones; each kind by sortingOrder,
 // lower first; equal orders in scene order. A ScreenSpaceCamera canvas lies on the plane
 // planeDistance in front of worldCamera: its points have world positions there, its hits

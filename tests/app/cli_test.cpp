@@ -8,11 +8,20 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
+#include <chrono>
+
 #include "app/cli.h"
+#include "engine/files.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/prefs.h"
 #include "engine/settings.h"
 #include "persistence/save_store.h"
 
@@ -671,6 +680,124 @@ TEST_F(DemoRun, SoundChoicesAreKeptForTheNextRuns) {
     EXPECT_NE(err.find("the sound is off"), std::string::npos) << err;
     EXPECT_NEAR(volumeAfter("--unmute"), 0.4, 1e-6) << "unmuting gives back the kept volume";
     EXPECT_NEAR(volumeAfter(""), 0.4, 1e-6);
+}
+
+
+TEST(CommandLine, SizeTakesWidthByHeightInWholePixels) {
+    std::string err;
+    auto o = wispwood::parseArguments({"--size", "600x800", "--fullscreen"}, err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_EQ(o->size, (std::optional<std::pair<int, int>>{{600, 800}}));
+    EXPECT_EQ(o->fullscreen, std::optional<bool>(true));
+    EXPECT_EQ(wispwood::parseArguments({"--fullscreen", "--windowed"}, err)->fullscreen, std::optional<bool>(false));
+    EXPECT_FALSE(wispwood::parseArguments({}, err)->fullscreen) << "unsaid, the kept choice stays";
+    for (const char* bad : {"600", "0x800", "600x", "x800", "600x800x2", "-600x800", "600X800", "99999x800", "axb", " 600x800"}) {
+        EXPECT_FALSE(wispwood::parseArguments({"--size", bad}, err)) << bad;
+        EXPECT_NE(err.find("--size takes WIDTHxHEIGHT"), std::string::npos) << bad << ": " << err;
+    }
+}
+
+TEST_F(DemoRun, ABadSizeExitsWithTwo) {
+    RunResult r = runBinary("--content " + content() + " --headless --frames 1 --size 0x800");
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("--size takes WIDTHxHEIGHT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+}
+
+TEST_F(DemoRun, TheSizeIsTheScreenshotsSize) {
+    for (const auto& [size, w, h] : {std::tuple{"600x800", 600, 800}, std::tuple{"2560x1080", 2560, 1080}}) {
+        fs::path shot = dir / (std::string(size) + ".png");
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --frames 3 --size " +
+                                size + " --screenshot " + shot.string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(shot, std::ios::binary);
+        unsigned char head[24] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        auto be32 = [&](int at) { return int(head[at]) << 24 | int(head[at + 1]) << 16 | int(head[at + 2]) << 8 | int(head[at + 3]); };
+        EXPECT_EQ(be32(16), w) << size;  // the PNG header's width and height
+        EXPECT_EQ(be32(20), h) << size;
+    }
+}
+
+TEST_F(DemoRun, TheFullscreenChoiceIsKeptAndF11SwitchesIt) {
+    fs::path prefs = dir / "data" / "prefs.json";
+    auto runWith = [&](const std::string& extra) {
+        RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 0.5 " + extra);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.err;
+    };
+    auto kept = [&] {
+        std::ifstream in(prefs);
+        return json::parse(in).value("fullscreen", -1);
+    };
+    EXPECT_NE(runWith("--fullscreen").find("wispwood: fullscreen"), std::string::npos);
+    EXPECT_EQ(kept(), 1);
+    EXPECT_NE(runWith("").find("wispwood: fullscreen"), std::string::npos) << "kept for the next run";
+    fs::path script = dir / "f11.json";
+    std::ofstream(script) << R"([{"t": 0.1, "key": "f11"}])";
+    EXPECT_NE(runWith("--input " + script.string()).find("wispwood: fullscreen off"), std::string::npos);
+    EXPECT_EQ(kept(), 0);
+    EXPECT_EQ(runWith("").find("wispwood: fullscreen"), std::string::npos);
+    runWith("--fullscreen");
+    runWith("--windowed");
+    EXPECT_EQ(kept(), 0);
+}
+
+
+// A quit request (the window's close) ends the run quickly, the preferences written.
+TEST_F(DemoRun, AQuitEndsTheRunWithinAFifthOfASecondAndSaves) {
+    auto* p = new engine::platform::HeadlessPlatform();
+    engine::platform::install(std::unique_ptr<engine::platform::Platform>(p));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    p->post(quit, 30);
+    std::string err;
+    auto o = wispwood::parseArguments({"--content", content(), "--data-dir", (dir / "data").string(), "--headless", "--seconds", "30"}, err);
+    ASSERT_TRUE(o) << err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(wispwood::run(*o), 0);
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(total, 20.0) << "ended by the quit, not by --seconds";
+    EXPECT_GE(wispwood::lastCloseSeconds(), 0.0);
+    EXPECT_LT(wispwood::lastCloseSeconds(), 0.2);
+    EXPECT_TRUE(fs::exists(dir / "data" / "prefs.json")) << "the preferences are saved at close";
+    engine::platform::install(nullptr);
+}
+
+TEST_F(DemoRun, AltEnterAndF11ToggleFullscreen) {
+    engine::files::setDataFolder(dir / "data");
+    engine::prefs::reload();
+    engine::platform::install(nullptr);
+    engine::input::reset();
+    auto key = [](SDL_Keycode k, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = k;
+        engine::input::handleEvent(e);
+    };
+    auto frame = [] {
+        wispwood::handleWindowKeys();
+        engine::input::update();  // ends this frame's presses
+    };
+    key(SDLK_RETURN, true);
+    frame();
+    key(SDLK_RETURN, false);
+    EXPECT_FALSE(engine::platform::current().fullscreen()) << "Enter alone does nothing";
+    key(SDLK_LALT, true);
+    key(SDLK_RETURN, true);
+    frame();
+    EXPECT_TRUE(engine::platform::current().fullscreen());
+    EXPECT_EQ(engine::prefs::getInt("fullscreen", -1), 1);
+    frame();
+    EXPECT_TRUE(engine::platform::current().fullscreen()) << "a held key toggles once";
+    key(SDLK_RETURN, false);
+    key(SDLK_LALT, false);
+    key(SDLK_F11, true);
+    frame();
+    EXPECT_FALSE(engine::platform::current().fullscreen());
+    std::ifstream in(dir / "data" / "prefs.json");
+    EXPECT_EQ(json::parse(in).value("fullscreen", -1), 0) << "written at once";
+    engine::input::reset();
 }
 
 TEST_F(DemoRun, BadInvocationsExitNonZeroWithAClearMessage) {

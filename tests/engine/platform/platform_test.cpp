@@ -157,6 +157,27 @@ TEST_F(PlatformTest, OffScreenTargetHasItsSizeAndReadsBackWhatWasDrawn) {
     EXPECT_EQ(p.renderer(), nullptr);
 }
 
+TEST_F(PlatformTest, OffScreenTargetResizesAndRemembersFullscreen) {
+    auto& p = headless();
+    EXPECT_FALSE(p.resizeTarget(10, 10)) << "nothing to resize before the target opens";
+    p.setFullscreen(true);
+    EXPECT_TRUE(p.fullscreen()) << "asked before opening, kept for it";
+    ASSERT_TRUE(p.openTarget(40, 30, ""));
+    ASSERT_TRUE(p.resizeTarget(60, 80));
+    EXPECT_EQ(p.outputSize(), (Size{60, 80}));
+    EXPECT_EQ(p.windowSize(), (Size{60, 80}));
+    ASSERT_NE(p.renderer(), nullptr);
+    SDL_SetRenderDrawColor(p.renderer(), 0, 255, 0, 255);
+    SDL_RenderClear(p.renderer());
+    Uint32 corner = 0;
+    SDL_Rect r{59, 79, 1, 1};
+    ASSERT_TRUE(p.readPixels(&r, &corner, 4));
+    EXPECT_EQ(corner, 0xff00ff00u) << "the new picture is drawn to its far corner";
+    p.setFullscreen(false);
+    EXPECT_FALSE(p.fullscreen());
+    p.closeTarget();
+}
+
 TEST_F(PlatformTest, TheRendererDrawsOnThePlatformTarget) {
     EngineOptions o = headlessOptions();
     o.width = 48;
