@@ -44,7 +44,7 @@ void AdsDownloader::Init() {
 }
 
 std::string AdsDownloader::RunningApplication() {
-    return engine::settings::getString(APPLICATION_SETTING, "org.wispwood.stories");
+    return engine::settings::getString(APPLICATION_SETTING, "org.wispwood.app");
 }
 
 fs::path AdsDownloader::CacheFolder() const { return engine::files::dataFolder() / AdsContentlocalPath; }
