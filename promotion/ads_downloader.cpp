@@ -14,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/selectable.h"
+#include "engine/video/video_player.h"
 #include "services/coroutine_holder.h"
 #include "toolkit/links/gate.h"
 #include "toolkit/links/launch_link.h"
@@ -35,6 +36,7 @@ void AdsDownloader::visit(engine::Visitor& v) {
     WW_FIELD(v, appIdentifiers);
     WW_FIELD(v, videoScreen);
     WW_FIELD(v, videoAdLink);
+    WW_FIELD(v, adsVideoPlayer);
     WW_FIELD(v, app_Icons);
 }
 
@@ -237,6 +239,8 @@ void AdsDownloader::Load() {
     _videoURL.clear();
     if (const CacheEntry* v = cached(AssetKind::Video, videoRow); v && fs::is_regular_file(folder / v->file))
         _videoURL = (folder / v->file).string();
+    // No video: no screen (an empty one would be a blank rectangle) and no link under it.
+    if (videoScreen) videoScreen->gameObject()->setActive(!_videoURL.empty());
     if (videoAdLink) {
         videoAdLink->link = videoRow < int(m.buttons.size()) ? webLink(m.buttons[std::size_t(videoRow)].googleLink) : "";
         if (auto* b = videoAdLink->getComponent<engine::ui::Button>()) b->interactable = !videoAdLink->link.empty();
@@ -277,10 +281,23 @@ void AdsDownloader::Load() {
 
 void AdsDownloader::Display() {
     PopUpBase::Display();
+    if (IsShown() && adsVideoPlayer && videoScreen && !_videoURL.empty()) startCoroutine(PlayVideo());
+}
+
+engine::Routine AdsDownloader::PlayVideo() {
+    engine::Ref<engine::VideoPlayer> player = adsVideoPlayer;
+    player->url = _videoURL;
+    // Preparing opens the file and decodes its first frame at once; a failure is logged by
+    // the player with the file's name and the panel stays up without a picture.
+    if (!player->Prepare()) co_return;
+    player->targetImage = videoScreen;
+    player->Stop();  // frame 0, on the screen
+    player->Play();
 }
 
 void AdsDownloader::Hide() {
     PopUpBase::Hide();
+    if (adsVideoPlayer && adsVideoPlayer->isPlaying()) adsVideoPlayer->Stop();
 }
 
 namespace {

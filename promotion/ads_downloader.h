@@ -13,6 +13,9 @@
 #include "promotion/ads_manifest.h"
 #include "toolkit/popup/popup_base.h"
 
+namespace engine {
+class VideoPlayer;
+}
 namespace engine::ui {
 class Image;
 class RawImage;
@@ -60,6 +63,7 @@ public:
     std::string _videoURL;  // the cached video file shown, empty when none
     engine::Ref<engine::ui::RawImage> videoScreen;
     engine::Ref<Tools::LaunchLink> videoAdLink;
+    engine::Ref<engine::VideoPlayer> adsVideoPlayer;
     std::vector<std::unique_ptr<engine::Sprite>> _buttonsTextures;
     std::unique_ptr<engine::Sprite> stampTexture;
     std::vector<engine::Ref<engine::GameObject>> app_Icons;
@@ -73,6 +77,7 @@ private:
     void Download(const CacheEntry& entry);
     void OneDone(bool ok);
     void Load();
+    engine::Routine PlayVideo();
     // Ends the cache writes for this run (a path that would leave the cache, a folder that
     // cannot be made): the panel stays not ready.
     void Refuse(const std::string& why);

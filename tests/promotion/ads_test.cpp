@@ -101,7 +101,7 @@ TEST_F(AdsTest, FirstRunKeepsTheWholeCacheAndTheManifestHash) {
     // Pictures named ".jpg" are kept as JPEG, the others as PNG.
     EXPECT_EQ(ww::test::ReadFile(cache() / "Buttons/button_image_1.jpg").substr(0, 2), "\xff\xd8");
     EXPECT_EQ(ww::test::ReadFile(cache() / "Stamp/stamp.png").substr(1, 3), "PNG");
-    EXPECT_EQ(ww::test::ReadFile(cache() / "Videos/video1.mp4").rfind("not really a film: trailer1", 0), 0u);
+    EXPECT_EQ(ww::test::ReadFile(cache() / "Videos/video1.mp4"), film_) << "videos are kept as received";
     ASSERT_NE(d->stampSprite, nullptr);
     EXPECT_EQ(d->stampSprite->width(), 96);
 }
@@ -226,6 +226,7 @@ TEST_F(AdsTest, SameManifestFetchesOnlyMissingFilesAndANewOneReplacesAll) {
     EXPECT_EQ(ww::test::FilesIn(cache()), (std::set<std::string>{"manifest.json", "Stamp/stamp.jpg", "Buttons/button_image_0.png"}));
     EXPECT_EQ(engine::prefs::getString("PreviousManifestHash"), engine::md5Hex(served()));
     EXPECT_TRUE(d->_videoURL.empty());
+    EXPECT_FALSE(d->videoScreen->gameObject()->activeSelf()) << "no blank screen without a video";
 }
 
 struct FailureCase {
@@ -369,6 +370,55 @@ TEST_F(AdsTest, StampHiddenUntilReadyThenShowsAndOpensThePanel) {
     EXPECT_EQ(image->sprite.get(), d->stampSprite);
     go->getComponent<engine::ui::Button>()->onClick.invoke();
     EXPECT_TRUE(d->IsShown());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Moonfern::Ads;
+
+// ---- the video -----------------------------------------------------------------------
+
+TEST_F(AdsTest, DisplayPlaysTheCachedVideoFromItsFirstFrameAndHidingStopsIt) {
+    AdsDownloader* d = makePanel();
+    run(d);
+    ASSERT_TRUE(d->isReady);
+    engine::VideoPlayer* player = d->adsVideoPlayer.get();
+    d->Display();
+    frames(2);
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->url, (cache() / "Videos/video0.mp4").string());
+    EXPECT_EQ(d->videoScreen->texture.get(), player->sprite());
+    seconds(0.5);
+    EXPECT_GT(player->frame(), 0);
+    d->ManualHide();
+    seconds(d->delayQuit + 0.1);
+    EXPECT_FALSE(d->IsShown());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->frame(), 0);
+
+    // Shown again: from the first frame, not where it stopped.
+    d->Display();
+    frames(1);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_LE(player->frame(), 1);
+}
+
+TEST_F(AdsTest, UnplayableVideoLeavesThePanelShownWithoutPicture) {
+    // The first row is ours, so the second row's video shows: not a film at all.
+    engine::settings::set(AdsDownloader::APPLICATION_SETTING, "org.wispwood.lantern");
+    serve(R"({"stamp": "{server}/pics/stamp.png", "videos": ["{server}/videos/trailer0.mp4", "{server}/videos/broken.mp4"]})");
+    AdsDownloader* d = makePanel();
+    run(d);
+    ASSERT_TRUE(d->isReady);
+    engine::log::clear();
+    d->Display();
+    frames(2);
+    EXPECT_TRUE(d->IsShown());
+    EXPECT_FALSE(d->adsVideoPlayer->isPlaying());
+    EXPECT_TRUE(HasLine(engine::LogLevel::Error, (cache() / "Videos/video1.mp4").string()));
+    EXPECT_EQ(d->videoScreen->texture.get(), nullptr);
 }
 
 }  // namespace

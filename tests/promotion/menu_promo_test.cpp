@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(MenuPromoRun, StampOpensThePanelBehindTheGate) {
-    json before = runFor(2.9, false);
+    json before = runFor(4.0, false);  // downloads run on wall time: a margin for a loaded machine
     const json* stamp = findByPrefix(before["objects"], "PromoStamp");
     ASSERT_NE(stamp, nullptr);
     EXPECT_TRUE((*stamp)["activeInHierarchy"].get<bool>()) << "the stamp shows once the cache is full";
@@ -72,6 +72,7 @@ TEST_F(MenuPromoRun, StampOpensThePanelBehindTheGate) {
 
     json after = runFor(5.5, true);
     EXPECT_TRUE(panelShown(after, "[SINGLETON]AdsDownloader"));
+    for (auto& l : after["log"]) EXPECT_NE(l["level"], "error") << l["text"];
     const json* icons = findByPrefix(after["objects"], "[SINGLETON]AdsDownloader");
     ASSERT_NE(icons, nullptr);
     // Our own row is the first: the other three applications show, the last icons stay hidden.

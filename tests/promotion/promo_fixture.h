@@ -25,6 +25,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/selectable.h"
 #include "engine/url.h"
+#include "engine/video/video_player.h"
 #include "engine/net/loopback_server.h"
 #include "promotion/ads_downloader.h"
 #include "support/loop_fixture.h"
@@ -60,6 +61,7 @@ protected:
         const auto dir = std::filesystem::path(WISPWOOD_SOURCE_DIR) / "tests/fixtures/promotion/server";
         for (const char* name : {"stamp", "app0", "app1", "app2", "app3"}) pictures_[name] = SvgAsPng(dir / (std::string(name) + ".svg"));
         manifest_ = ReadFile(dir / "manifest.json");
+        film_ = ReadFile(std::filesystem::path(WISPWOOD_SOURCE_DIR) / "tests/fixtures/video/colours.mp4");
         routes();
         ASSERT_TRUE(server_.start());
         serve(manifest_);
@@ -117,6 +119,7 @@ protected:
         auto* video = uiObject("Video", panel);
         d->videoScreen = video->addComponent<engine::ui::RawImage>();
         video->addComponent<engine::ui::Button>();
+        d->adsVideoPlayer = video->addComponent<engine::VideoPlayer>();
         d->videoAdLink = video->addComponent<Moonfern::Tools::LaunchLink>();
         for (int i = 0; i < icons; ++i) {
             auto* icon = uiObject("Icon" + std::to_string(i), panel);
@@ -167,6 +170,7 @@ protected:
     LoopbackServer server_;
     std::map<std::string, std::string> pictures_;
     std::string manifest_;
+    std::string film_;
 
 private:
     void routes() {
@@ -191,7 +195,9 @@ private:
         });
         r.Get(R"(/promo/videos/(\w+)\.mp4)", [this](const httplib::Request& q, httplib::Response& res) {
             if (answerFailure(q.path, res)) return;
-            const std::string body = "not really a film: " + std::string(q.matches[1]) + std::string(4096, '.');
+            // The trailers are a real film, anything else is not.
+            const std::string body = std::string(q.matches[1]).rfind("trailer", 0) == 0 ? film_
+                                                                 : "not really a film: " + std::string(q.matches[1]) + std::string(4096, '.');
             bool cut;
             {
                 std::lock_guard<std::mutex> g(lock_);
