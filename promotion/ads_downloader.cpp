@@ -52,7 +52,9 @@ std::string AdsDownloader::RunningApplication() {
 fs::path AdsDownloader::CacheFolder() const { return engine::files::dataFolder() / AdsContentlocalPath; }
 
 void AdsDownloader::DownloadManifest() {
-    if (isReady || _asking) return;
+    // After a failed download the panel waits for the next run: coming back to the menu
+    // must not fetch everything again.
+    if (isReady || _asking || _downloadFailed) return;
     const std::string base = _link.empty() ? engine::settings::getString(SERVER_SETTING, "") : _link;
     if (base.empty()) {
         engine::log::info("No promotion server set (\"" + std::string(SERVER_SETTING) + "\" in settings.json)");
@@ -185,6 +187,7 @@ void AdsDownloader::Download(const CacheEntry& entry) {
         // Not even asked for: only web addresses are fetched. The count stays, so the panel
         // does not become ready in this run.
         engine::log::error("Error: not a web address, " + entry.address);
+        _downloadFailed = true;
         return;
     }
     if (entry.kind == AssetKind::Video) {
@@ -207,6 +210,7 @@ void AdsDownloader::Download(const CacheEntry& entry) {
 }
 
 void AdsDownloader::OneDone(bool ok) {
+    if (!ok) _downloadFailed = true;
     if (!ok || _failed) return;
     if (--_problemWithAssetsCount <= 0) Load();
 }
@@ -305,7 +309,8 @@ AdsDownloader* Downloader() { return Tools::MonoSingleton<Tools::PopUpBase>::Get
 
 // On the routine holder, so a scene change before the panel is ready does not lose it.
 engine::Routine ShowStamp(engine::Ref<engine::ui::Image> image) {
-    engine::WaitUntil ready{[] { return AdsStamp::Ready(); }};
+    // Ends too when the stamp goes with its scene before the panel is ready.
+    engine::WaitUntil ready{[image] { return !image || AdsStamp::Ready(); }};
     co_await ready;
     AdsDownloader* d = Downloader();
     if (image && d && d->stampSprite) {

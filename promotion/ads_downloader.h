@@ -86,6 +86,7 @@ private:
 
     bool _asking = false;
     bool _failed = false;
+    bool _downloadFailed = false;  // a file failed in this run
 };
 
 // The stamp in the menu: hidden until the panel is ready, then shows its picture; a tap

@@ -250,6 +250,11 @@ TEST_P(AdsFailureTest, FailedDownloadKeepsThePanelNotReadyUntilANextRunGetsIt) {
     EXPECT_EQ(files.count(target), 0u) << "a partial or failed download under its final name";
     EXPECT_EQ(files.size(), 7u) << "the rest is kept, nothing half-written beside it";
     EXPECT_EQ(files.count("manifest.json"), 1u);
+    // A stamp made again (the menu coming back) does not start it all over in this run.
+    takeRequests();
+    d->DownloadManifest();
+    frames(3);
+    EXPECT_TRUE(takeRequests().empty());
 
     restart(d);
     clearFailures();
