@@ -70,7 +70,13 @@ TEST_F(MenuPromoRun, StampOpensThePanelBehindTheGate) {
     for (auto& l : before["log"]) EXPECT_NE(l["level"], "error") << l["text"];
     EXPECT_EQ(ww::test::FilesIn(dataDir_ / "data/AdsContent").size(), 8u);
 
+    // The tap asks the gate first; only a grown-up's year opens the panel.
+    json asked = runFor(3.4, true);
+    EXPECT_TRUE(panelShown(asked, "[SINGLETON]ParentalCheckManager"));
+    EXPECT_FALSE(panelShown(asked, "[SINGLETON]AdsDownloader"));
+
     json after = runFor(5.5, true);
+    EXPECT_FALSE(panelShown(after, "[SINGLETON]ParentalCheckManager"));
     EXPECT_TRUE(panelShown(after, "[SINGLETON]AdsDownloader"));
     for (auto& l : after["log"]) EXPECT_NE(l["level"], "error") << l["text"];
     const json* icons = findByPrefix(after["objects"], "[SINGLETON]AdsDownloader");
