@@ -18,7 +18,7 @@ run: build
 	else \
 	  echo "No DISPLAY: headless from a fresh data folder, menu -> story -> menu, then menu -> memory games -> menu (pictures in $(BUILD)/demo-*.png)"; \
 	  data=$$(mktemp -d); \
-	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 20 --input content/input/menu_story.json \
+	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 26 --input content/input/menu_story.json \
 	    --screenshot-at 2.4=$(BUILD)/demo-1-menu.png --screenshot-at 9.5=$(BUILD)/demo-2-story.png \
 	    --screenshot $(BUILD)/demo-3-back-at-the-menu.png && \
 	  $(BUILD)/wispwood --content content --data-dir $$data --headless --seconds 54 --input content/input/menu_memory.json \

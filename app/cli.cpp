@@ -69,7 +69,7 @@ std::string dataFolderProblem(const std::filesystem::path& folder) {
 
 std::string usage() {
     return "usage: wispwood [--content DIR] [--data-dir DIR] [--scene NAME] [--headless]\n"
-           "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE]\n"
+           "                [--fixed-dt SECONDS] [--seconds S | --frames N] [--input FILE] [--record FILE]\n"
            "                [--screenshot FILE] [--screenshot-at SECONDS=FILE ...] [--dump FILE]\n"
            "                [--lang CODE] [--date YYYY-MM-DD] [--seed N] [--mute | --unmute]\n"
            "                [--volume PERCENT] [--size WIDTHxHEIGHT] [--fullscreen | --windowed]\n"
@@ -86,6 +86,8 @@ std::string usage() {
            "  --seconds S          stop after S seconds of game time\n"
            "  --frames N           stop after N frames\n"
            "  --input FILE         JSON array of timed input events\n"
+           "  --record FILE        write what the run received (pointer, touches, keys, window\n"
+           "                       size) as an input script that --input plays back\n"
            "  --screenshot FILE    PNG of the last frame\n"
            "  --screenshot-at S=F  PNG of the first frame at or after S seconds (repeatable)\n"
            "  --dump FILE          JSON state dump at exit\n"
@@ -158,6 +160,7 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         else if (a == "--data-dir") { if (!path(o.dataDir)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.scene)) return std::nullopt; }
         else if (a == "--input") { if (!path(o.input)) return std::nullopt; }
+        else if (a == "--record") { if (!path(o.record)) return std::nullopt; }
         else if (a == "--screenshot") { if (!path(o.screenshot)) return std::nullopt; }
         else if (a == "--dump") { if (!path(o.dump)) return std::nullopt; }
         else if (a == "--lang") {
@@ -350,6 +353,7 @@ int run(const Options& given) {
         engine::render::shutdown();
         return 2;
     }
+    if (!o.record.empty()) engine::input::startRecording(o.record);
     engine::scenes::loadScene(first, engine::LoadSceneMode::Single);
 
     auto pending = o.screenshotsAt;
@@ -384,6 +388,13 @@ int run(const Options& given) {
     for (auto& [t, file] : pending) shoot(file);  // the run ended before their time
     if (!o.screenshot.empty()) shoot(o.screenshot);
     int rc = failures ? 1 : 0;
+    if (engine::input::recording()) {
+        std::string err;
+        if (!engine::input::stopRecording(&err)) {
+            std::fprintf(stderr, "wispwood: cannot write the recorded input %s: %s\n", o.record.c_str(), err.c_str());
+            rc = 1;
+        }
+    }
     if (!o.dump.empty()) {
         std::string text = engine::dumpState().dump(1);
         std::string err;

@@ -18,6 +18,8 @@ struct Options {
     std::optional<double> seconds;
     std::optional<long long> frames;
     std::string input;
+    // Where to write what the run received (pointer, touches, keys, window size) as an input script.
+    std::string record;
     std::string screenshot;
     std::vector<std::pair<double, std::string>> screenshotsAt;
     std::string dump;

@@ -58,7 +58,10 @@ void GameScenes::NextState() {
     if (acts[currentAct]) acts[currentAct]->setActive(false);
     currentAct += 1;
     if (currentAct < int(acts.size())) {
-        if (acts[currentAct]) acts[currentAct]->setActive(true);
+        if (acts[currentAct]) {
+            acts[currentAct]->setActive(true);
+            log::info("Act shown: " + acts[currentAct]->name());
+        }
         return;
     }
     log::info("Story finished: " + gameObject()->name());
@@ -113,10 +116,12 @@ void ActScript::SwitchOn(WinCondition* obj) {
     obj->setEnabled(true);
 }
 
-void ActScript::WinScript_Win(const Message&) {
+void ActScript::WinScript_Win(const Message& m) {
     // A "Win" after the act's last win condition has nothing left to count.
     if (activeWin < 0 || activeWin >= int(winOrder.size())) return;
-    log::info("Win " + std::to_string(activeWin + 1) + "/" + std::to_string(winOrder.size()) + " in act " + gameObject()->name());
+    // The sender's name tells which condition it was (a payoff hold or a child's win).
+    log::info("Win " + std::to_string(activeWin + 1) + "/" + std::to_string(winOrder.size()) + " in act " + gameObject()->name() +
+              (m.From() ? " by " + m.From()->name() : std::string()));
     if (auto& cur = winOrder[activeWin].obj) cur->setEnabled(false);
     activeWin += 1;
     if (activeWin >= int(winOrder.size())) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -40,7 +41,7 @@ struct TouchState {
     bool cancel = false;
 };
 
-enum class Kind { Down, Move, Up, Key, Tap, Drag, Wheel };
+enum class Kind { Down, Move, Up, Key, Tap, Drag, Wheel, Resize };
 
 struct ScriptEvent {
     int index;
@@ -76,6 +77,11 @@ struct State {
     std::size_t next = 0;
     std::vector<std::function<void()>> nextFrame;
     std::vector<Drag> drags;
+    // Recording: what reached the input state, as script events.
+    bool recording = false;
+    std::filesystem::path recordFile;
+    json recorded = json::array();
+    std::pair<int, int> recordedSize{0, 0};
 };
 State& st() {
     static State s;
@@ -85,6 +91,60 @@ State& st() {
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
+}
+
+// --- recording ---
+
+// A window coordinate that converts back to exactly `target` through `toScreen`: the
+// inverse is taken first, then nudged by a few ulps, so that a replay lands on the same point.
+float exactWindowCoord(float guess, float target, const std::function<float(float)>& toScreen) {
+    float best = guess;
+    float bestErr = std::fabs(toScreen(guess) - target);
+    float up = guess, down = guess;
+    for (int i = 0; i < 8 && bestErr > 0; ++i) {
+        up = std::nextafter(up, INFINITY);
+        down = std::nextafter(down, -INFINITY);
+        for (float c : {up, down}) {
+            float err = std::fabs(toScreen(c) - target);
+            if (err < bestErr) best = c, bestErr = err;
+        }
+    }
+    return best;
+}
+
+json windowPoint(Vec2 screen) {
+    const Vec2 w = render::screenToWindow(screen);
+    const float x = exactWindowCoord(w.x, screen.x, [](float c) { return render::windowToScreen({c, 0}).x; });
+    const float y = exactWindowCoord(w.y, screen.y, [](float c) { return render::windowToScreen({0, c}).y; });
+    return json{{"x", double(x)}, {"y", double(y)}};
+}
+
+std::pair<int, int> currentSize() {
+    if (auto size = platform::current().windowSize()) return {size->w, size->h};
+    return {render::outputWidth(), render::outputHeight()};
+}
+
+void record(json event) {
+    auto& s = st();
+    if (!s.recording) return;
+    event["t"] = Time::time;
+    s.recorded.push_back(std::move(event));
+}
+
+// A pointer event; moves of one pointer within one frame keep only the last point.
+void recordPointer(const char* kind, std::optional<int> finger, Vec2 screen) {
+    auto& s = st();
+    if (!s.recording) return;
+    json fields = windowPoint(screen);
+    if (finger) fields["finger"] = *finger;
+    if (std::string(kind) == "move" && !s.recorded.empty()) {
+        json& last = s.recorded.back();
+        if (last.contains("move") && last["t"] == Time::time && last["move"].value("finger", -1) == fields.value("finger", -1)) {
+            last["move"] = std::move(fields);
+            return;
+        }
+    }
+    record(json{{kind, std::move(fields)}});
 }
 
 // --- touches ---
@@ -104,6 +164,7 @@ TouchState* findTouch(const RawFinger& raw) {
 
 void touchDown(const RawFinger& raw, Vec2 p) {
     if (TouchState* t = findTouch(raw)) {  // a repeated down: treat as a move
+        recordPointer("down", t->touch.fingerId, p);
         t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
         t->touch.position = p;
         if (t->touch.phase != TouchPhase::Began) t->touch.phase = TouchPhase::Moved;
@@ -114,12 +175,14 @@ void touchDown(const RawFinger& raw, Vec2 p) {
     t.touch.fingerId = freeFingerId();
     t.touch.position = p;
     t.touch.phase = TouchPhase::Began;
+    recordPointer("down", t.touch.fingerId, p);
     st().touches.push_back(t);
 }
 
 bool touchMove(const RawFinger& raw, Vec2 p) {
     TouchState* t = findTouch(raw);
     if (!t) return false;
+    recordPointer("move", t->touch.fingerId, p);
     t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
     t->touch.position = p;
     if (t->touch.phase != TouchPhase::Began) t->touch.phase = TouchPhase::Moved;
@@ -129,6 +192,7 @@ bool touchMove(const RawFinger& raw, Vec2 p) {
 bool touchUp(const RawFinger& raw, Vec2 p, bool cancel) {
     TouchState* t = findTouch(raw);
     if (!t) return false;
+    recordPointer("up", t->touch.fingerId, p);
     t->touch.deltaPosition = t->touch.deltaPosition + (p - t->touch.position);
     t->touch.position = p;
     if (t->touch.phase == TouchPhase::Began) {
@@ -142,20 +206,43 @@ bool touchUp(const RawFinger& raw, Vec2 p, bool cancel) {
 
 // --- mouse and keys ---
 
+// Only the left button has a script form, so only it is recorded.
 void mouseDown(int b, Vec2 p) {
+    if (b == 0) recordPointer("down", std::nullopt, p);
     st().mouse = p;
     if (b < 0 || b > 2) return;
     st().held[b] = true;
     st().down[b] = true;
 }
 void mouseUp(int b, Vec2 p) {
+    if (b == 0) recordPointer("up", std::nullopt, p);
     st().mouse = p;
     if (b < 0 || b > 2) return;
     st().held[b] = false;
     st().up[b] = true;
 }
+void mouseMove(Vec2 p) {
+    recordPointer("move", std::nullopt, p);
+    st().mouse = p;
+}
+// A recorded key replays as a press released the next frame: how long it was held is lost.
 void keyDown(const std::string& k) {
-    if (st().keysHeld.insert(k).second) st().keysDown.insert(k);
+    if (!st().keysHeld.insert(k).second) return;
+    st().keysDown.insert(k);
+    record(json{{"key", k}});
+}
+void wheel(Vec2 steps, std::optional<Vec2> at) {
+    json e{{"wheel", {steps.x, steps.y}}};
+    if (at) {
+        json p = windowPoint(*at);
+        e["x"] = p["x"], e["y"] = p["y"];
+        st().mouse = *at;
+    }
+    record(std::move(e));
+    st().scroll = st().scroll + steps;
+}
+void resizeTo(int w, int h) {
+    if (w != render::outputWidth() || h != render::outputHeight()) render::resize(w, h);
 }
 void keyUp(const std::string& k) {
     if (st().keysHeld.erase(k)) st().keysUp.insert(k);
@@ -169,7 +256,7 @@ void press(const Pointer& p, Vec2 at) {
 }
 bool moveTo(const Pointer& p, Vec2 at) {
     if (p.finger) return touchMove({Source::Script, *p.finger}, at);
-    st().mouse = at;
+    mouseMove(at);
     return true;
 }
 bool release(const Pointer& p, Vec2 at) {
@@ -297,11 +384,15 @@ void fire(const ScriptEvent& e) {
         }
         case Kind::Wheel: {
             // The mouse goes to the point first, as a hand on a wheel mouse would.
-            if (f.contains("x")) st().mouse = fromWindow(f["x"].get<float>(), f["y"].get<float>());
+            std::optional<Vec2> at;
+            if (f.contains("x")) at = fromWindow(f["x"].get<float>(), f["y"].get<float>());
             const json& steps = f["wheel"];
-            st().scroll = st().scroll + Vec2{steps[0].get<float>(), steps[1].get<float>()};
+            wheel({steps[0].get<float>(), steps[1].get<float>()}, at);
             break;
         }
+        case Kind::Resize:
+            resizeTo(f[0].get<int>(), f[1].get<int>());
+            break;
     }
 }
 
@@ -318,12 +409,12 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
     }
     static const std::vector<std::pair<std::string, Kind>> kinds{{"down", Kind::Down}, {"move", Kind::Move}, {"up", Kind::Up},
                                                                  {"key", Kind::Key},   {"tap", Kind::Tap},   {"drag", Kind::Drag},
-                                                                 {"wheel", Kind::Wheel}};
+                                                                 {"wheel", Kind::Wheel}, {"resize", Kind::Resize}};
     std::vector<std::pair<std::string, Kind>> found;
     for (auto& k : kinds)
         if (j.contains(k.first)) found.push_back(k);
     if (found.size() != 1) {
-        scriptError(index, found.empty() ? "unknown kind: expected one of down, move, up, key, tap, drag, wheel"
+        scriptError(index, found.empty() ? "unknown kind: expected one of down, move, up, key, tap, drag, wheel, resize"
                                          : "more than one kind in one event");
         return std::nullopt;
     }
@@ -374,6 +465,13 @@ std::optional<ScriptEvent> parseEvent(const json& j, int index) {
             if (hasX != hasY || (hasX && (!j["x"].is_number() || !j["y"].is_number())))
                 return bad("a point needs numbers x and y");
             e.fields = j;
+            break;
+        }
+        case Kind::Resize: {
+            auto whole = [](const json& n) { return n.is_number_integer() && n.get<long long>() >= 1 && n.get<long long>() <= 16384; };
+            if (!v.is_array() || v.size() != 2 || !whole(v[0]) || !whole(v[1]))
+                return bad("expected [width, height] in whole pixels from 1 to 16384");
+            e.fields = v;
             break;
         }
     }
@@ -444,6 +542,13 @@ void update() {
     s.keysDown.clear();
     s.keysUp.clear();
 
+    // A resize is taken when the frame starts: the frame's pointer events are already in the
+    // new size, so the replay must resize before them.
+    if (s.recording && currentSize() != s.recordedSize) {
+        s.recordedSize = currentSize();
+        record(json{{"resize", {s.recordedSize.first, s.recordedSize.second}}});
+    }
+
     auto later = std::move(s.nextFrame);
     s.nextFrame.clear();
     for (auto& fn : later) fn();
@@ -455,7 +560,6 @@ void update() {
 }
 
 void handleEvent(const SDL_Event& e) {
-    auto& s = st();
     switch (e.type) {
         case SDL_QUIT:
             app::requestQuit();
@@ -480,12 +584,12 @@ void handleEvent(const SDL_Event& e) {
             break;
         }
         case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) s.mouse = fromWindow(float(e.motion.x), float(e.motion.y));
+            if (e.motion.which != SDL_TOUCH_MOUSEID) mouseMove(fromWindow(float(e.motion.x), float(e.motion.y)));
             break;
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
             const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-            s.scroll = s.scroll + Vec2{float(e.wheel.x), float(e.wheel.y)} * flip;
+            wheel(Vec2{float(e.wheel.x), float(e.wheel.y)} * flip, std::nullopt);
             break;
         }
         case SDL_KEYDOWN:
@@ -519,6 +623,9 @@ void reset() {
     s.next = 0;
     s.nextFrame.clear();
     s.drags.clear();
+    s.recording = false;
+    s.recorded = json::array();
+    s.recordFile.clear();
 }
 
 int touchCount() { return int(st().touches.size()); }
@@ -573,6 +680,42 @@ bool loadScript(const std::filesystem::path& file) {
     for (std::size_t i = 0; i < j.size(); ++i)
         if (auto e = parseEvent(j[i], int(i))) s.events.push_back(std::move(*e));
     std::stable_sort(s.events.begin(), s.events.end(), [](auto& a, auto& b) { return a.t < b.t; });
+    return true;
+}
+
+void startRecording(const std::filesystem::path& file) {
+    auto& s = st();
+    s.recording = true;
+    s.recordFile = file;
+    s.recorded = json::array();
+    // The size first, so that a replay plays in the same picture.
+    s.recordedSize = currentSize();
+    record(json{{"resize", {s.recordedSize.first, s.recordedSize.second}}});
+}
+
+bool recording() { return st().recording; }
+
+bool stopRecording(std::string* error) {
+    auto& s = st();
+    if (!s.recording) return true;
+    s.recording = false;
+    // One event a line, like the scripts written by hand.
+    std::string text = "[\n";
+    for (std::size_t i = 0; i < s.recorded.size(); ++i) {
+        const json& e = s.recorded[i];
+        text += "  {\"t\": " + json(e["t"]).dump();
+        for (auto& [k, v] : e.items())
+            if (k != "t") text += ", " + json(k).dump() + ": " + v.dump();
+        text += i + 1 < s.recorded.size() ? "},\n" : "}\n";
+    }
+    text += "]\n";
+    s.recorded = json::array();
+    std::string err;
+    if (!files::writeAtomic(s.recordFile, text, &err)) {
+        log::error(s.recordFile.string() + ": cannot write the recorded input: " + err);
+        if (error) *error = err;
+        return false;
+    }
     return true;
 }
 

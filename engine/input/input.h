@@ -12,6 +12,8 @@
 //   "tap": an object path "Root/Child": press at its screen point, release the next frame;
 //   "drag": "from" and "to" (object paths or [x, y] window points) and "seconds" (default
 //       0.5): press at from, move every frame in a straight line, release at to.
+//   "wheel": [x, y] wheel steps, optional "x", "y": the mouse's window point first;
+//   "resize": [width, height]: the window (or off-screen picture) takes that size.
 // tap and drag take an optional "finger" too. The fields may sit beside the kind
 // ({"t":1,"down":true,"x":5,"y":9}) or inside it ({"t":1,"down":{"x":5,"y":9}}).
 // An object's screen point is its RectTransform rectangle's centre under a canvas, else its
@@ -79,5 +81,16 @@ void vibrate();
 bool loadScript(const std::filesystem::path& file);
 // True when every script event has fired and its presses are released.
 bool scriptFinished();
+
+// Recording: from now on every pointer, touch, key, wheel and window size that reaches the
+// input state (a device's events and a script's alike) is kept as a script event at the game
+// time of its frame, in window points; the window's size comes first, and a new size is
+// taken at the start of the frame that sees it. A point written in window points comes back
+// within a few millionths of a pixel where the screen point has no exact window point. stopRecording writes
+// the script that --input plays back to the same outcome (false, logged, when it cannot).
+// Only the left mouse button is kept, and a key replays as held for one frame.
+void startRecording(const std::filesystem::path& file);
+bool recording();
+bool stopRecording(std::string* error = nullptr);
 
 }  // namespace engine::input

@@ -335,7 +335,7 @@ std::map<std::string, bool> DemoRun::marksOnTheNextStart() const {
 // back to the menu; the next start of the application no longer marks that story as new.
 TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
     fs::path dump = dir / "story.json";
-    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 20 --input " +
+    RunResult r = runBinary("--content " + content() + " --data-dir " + (dir / "data").string() + " --headless --seconds 26 --input " +
                             content() + "/input/menu_story.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
@@ -346,7 +346,7 @@ TEST_F(DemoRun, AStoryOpenedFromTheMenuComesBackToItAndStaysMarkedPlayed) {
         lines.push_back(l["text"]);
         EXPECT_NE(l["level"], "error") << l["text"];
     }
-    for (const char* want : {"Win 1/1 in act Act3", "Story finished: Story", "BTN_Home.CallHome(0)"})
+    for (const char* want : {"Win 2/2 in act Act3 by Payoff", "Story finished: Story", "BTN_Home.CallHome(0)"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     EXPECT_NE(decryptedSave(dir / "data").find("LostLantern_PLAYED"), std::string::npos);
 
@@ -450,7 +450,7 @@ TEST_F(DemoRun, TheBackKeyOnTheMenuLeavesTheApplication) {
 TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     fs::path dump = dir / "taps.json";
     RunResult r = runBinary("--content " + lanternContent() + " --data-dir " + (dir / "data").string() +
-                            " --headless --seconds 13 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
+                            " --headless --seconds 19 --input " + content() + "/input/lost_lantern.json --dump " + dump.string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
     json d = json::parse(in);
@@ -458,7 +458,8 @@ TEST_F(DemoRun, TapsPlayTheStoryToTheMenuWithReactionsAndSounds) {
     EXPECT_NE(std::find(names.begin(), names.end(), "MainMenu"), names.end());
     std::vector<std::string> lines;
     for (auto& l : d["log"]) lines.push_back(l["text"]);
-    for (const char* want : {"Win 1/2 in act Act1", "Win 2/2 in act Act1", "Win 2/2 in act Act2", "Win 1/1 in act Act3",
+    for (const char* want : {"Win 1/3 in act Act1 by Fox", "Win 2/3 in act Act1 by Wisp", "Win 2/3 in act Act2 by Wisp",
+                             "Win 1/2 in act Act3 by Lantern",
                              "Story finished: Story", "BTN_Home.CallHome(0)"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     // Every tap played the pop from the pool, each at a pitch drawn from its range.
@@ -498,9 +499,9 @@ TEST_F(DemoRun, ATapMakesTheCharacterHopAndWobble) {
 // rubbed away, the carousel, then the timed and cinematic acts, and the way back to the menu.
 TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
     fs::path dump = dir / "garden.json";
-    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 44 --input " +
-                            content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 9.5=" +
-                            (dir / "pond.png").string() + " --screenshot-at 25=" + (dir / "fog.png").string());
+    RunResult r = runBinary("--content " + gardenContent() + " --data-dir " + (dir / "data").string() + " --headless --seconds 59 --input " +
+                            content() + "/input/moon_garden.json --dump " + dump.string() + " --screenshot-at 12.5=" +
+                            (dir / "pond.png").string() + " --screenshot-at 32.5=" + (dir / "fog.png").string());
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(dump);
     json d = json::parse(in);
@@ -509,9 +510,10 @@ TEST_F(DemoRun, TheGardenScriptPlaysEveryActToTheMenu) {
     EXPECT_EQ(std::find(names.begin(), names.end(), "MoonGarden"), names.end());
     std::vector<std::string> lines;
     for (auto& l : d["log"]) lines.push_back(l["text"]);
-    for (const char* want : {"Win 1/1 in act Act1", "Win 1/2 in act Act2", "Win 2/2 in act Act2", "Objet : Can --> OnEnter : Bud1",
-                             "Objet : Can --> OnEnter : Bud2", "Win 1/2 in act Act3", "Win 2/2 in act Act3", "Win 1/1 in act Act4",
-                             "Win 3/3 in act Act5", "Win 1/1 in act Act6", "Win 1/1 in act Act7", "Story finished: Story",
+    for (const char* want : {"Win 1/2 in act Act1 by Start", "Win 1/3 in act Act2 by SeedWin", "Win 2/3 in act Act2 by BirdWin",
+                             "Objet : Can --> OnEnter : Bud1", "Objet : Can --> OnEnter : Bud2", "Win 1/3 in act Act3 by WaterWin",
+                             "Win 2/3 in act Act3 by LampWin", "Win 1/2 in act Act4 by VineWin", "Win 3/4 in act Act5 by TulipWin",
+                             "Win 1/2 in act Act6 by FogWin", "Win 1/2 in act Act7 by StarWin", "Story finished: Story",
                              "BTN_Home.CallHome(0)"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
     // The vine's sound follows the ladybug: its pitch stays in the vine's range and rises.

@@ -233,6 +233,9 @@ TEST_F(InputScript, BadEventsAreLoggedWithTheirIndexAndSkipped) {
         {R"({"t": 0, "drag": {"from": [0, 0], "to": [1, 1], "seconds": -1}})", "seconds"},
         {R"({"t": 0, "wheel": -1})", "[x, y] wheel steps"},
         {R"({"t": 0, "wheel": [0, -1], "x": 3})", "numbers x and y"},
+        {R"({"t": 0, "resize": [640]})", "[width, height]"},
+        {R"({"t": 0, "resize": [640, 0]})", "[width, height]"},
+        {R"({"t": 0, "resize": [640.5, 400]})", "[width, height]"},
         {"7", "expected an object"},
     };
     for (const auto& c : cases) {
