@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -59,7 +60,19 @@ TEST_P(RecordRun, TheRecordingReplaysToTheSameDump) {
     const json again = play(recording.string(), c.seconds, "");
     ASSERT_FALSE(original.is_null());
     ASSERT_FALSE(again.is_null());
-    for (const char* part : {"scenes", "objects", "log", "openedUrls"}) EXPECT_EQ(again[part], original[part]) << part;
+    for (const char* part : {"scenes", "objects", "openedUrls"}) EXPECT_EQ(again[part], original[part]) << part;
+    // The network library's own wording carries wall-clock milliseconds ("after 6 ms"), which no
+    // replay can repeat; every other log line must be the same.
+    auto logOf = [](const json& d) {
+        json out = json::array();
+        for (const auto& l : d["log"]) {
+            json line = l;
+            line["text"] = std::regex_replace(l["text"].get<std::string>(), std::regex("after [0-9]+ ms"), "after N ms");
+            out.push_back(line);
+        }
+        return out;
+    };
+    EXPECT_EQ(logOf(again), logOf(original));
     // The script's taps, drags and wheel came through as plain device events.
     std::ifstream in(recording);
     const json events = json::parse(in);
