@@ -62,7 +62,7 @@ char Letter(Color c) {
     return '?';
 }
 
-struct AreaSpec {
+struct AreaPlan {
     std::string name;
     Color color;
     Vec3 at;
@@ -77,7 +77,7 @@ const std::vector<Vec2> kUpperRight{{1, -1}, {1, 1}, {-1, 1}};
 // Not convex: an L whose upper-right quarter is missing.
 const std::vector<Vec2> kEll{{-1, -1}, {1, -1}, {1, 0}, {0, 0}, {0, 1}, {-1, 1}};
 
-std::vector<AreaSpec> DefaultAreas() {
+std::vector<AreaPlan> DefaultAreas() {
     return {
         {"Square", kRed, {-4, 0, 0}, kSquare, {-4, 0, 0}},
         {"Low", kRed, {0, 0, 0}, kLowerLeft, {-0.5f, -0.5f, 0}},
@@ -148,16 +148,16 @@ protected:
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
 
-    // A drawing whose "Root" holds one area per spec, each with a polygon collider on its
+    // A drawing whose "Root" holds one area per plan, each with a polygon collider on its
     // fill, a symbol child and a "wrong" interaction; the drawing plays "win".
-    engine::Prefab* MakeBoard(const std::vector<AreaSpec>& areas, const char* rootName = "Root") {
+    engine::Prefab* MakeBoard(const std::vector<AreaPlan>& areas, const char* rootName = "Root") {
         auto p = std::make_unique<engine::Prefab>();
         p->root = std::make_unique<engine::GameObject>("Drawing");
         engine::GameObject* drawing = p->root.get();
         AddEntries(drawing->addComponent<InteractionController>(), {"win"});
         auto* root = new engine::GameObject(rootName);
         drawing->attachChild(std::unique_ptr<engine::GameObject>(root));
-        for (const AreaSpec& s : areas) {
+        for (const AreaPlan& s : areas) {
             auto* go = new engine::GameObject(s.name);
             root->attachChild(std::unique_ptr<engine::GameObject>(go));
             go->transform()->localPosition = s.at;
@@ -177,7 +177,7 @@ protected:
         return static_cast<engine::Prefab*>(engine::resources::add(std::move(p)));
     }
 
-    std::shared_ptr<WorkshopColorier_GameManager_Data> Record(const std::vector<AreaSpec>& areas = DefaultAreas()) {
+    std::shared_ptr<WorkshopColorier_GameManager_Data> Record(const std::vector<AreaPlan>& areas = DefaultAreas()) {
         auto r = std::make_shared<WorkshopColorier_GameManager_Data>();
         r->colorBoardPrefab = MakeBoard(areas);
         r->colorpenPrefab = penTemplate;
@@ -245,7 +245,7 @@ protected:
         return nullptr;
     }
     Vec3 Inside(const std::string& name) {
-        for (const AreaSpec& s : DefaultAreas())
+        for (const AreaPlan& s : DefaultAreas())
             if (s.name == name) return s.inside;
         ADD_FAILURE() << "no area " << name;
         return {};
@@ -509,7 +509,7 @@ class ColouringLeftOutTest : public ColouringTest, public ::testing::WithParamIn
 // An area that takes no part is untouchable, and the rest of the drawing can still be won.
 TEST_P(ColouringLeftOutTest, TheAreaTakesNoPartAndTheDrawingCanStillBeWon) {
     const LeftOutCase& c = GetParam();
-    std::vector<AreaSpec> areas = DefaultAreas();
+    std::vector<AreaPlan> areas = DefaultAreas();
     areas.push_back({"Odd", c.color, {0, -2.5f, 0}, kSquare, {0, -2.5f, 0}});
     auto record = Record(areas);
     record->toIgnore = c.toIgnore;
@@ -592,7 +592,7 @@ TEST_F(ColouringTest, ADrawingWithoutRootHasNothingToColour) {
 
 // A colour that no area asks for would leave a pen that can never finish.
 TEST_F(ColouringTest, APenOfAColourNoAreaWantsStartsFinished) {
-    std::vector<AreaSpec> areas = DefaultAreas();
+    std::vector<AreaPlan> areas = DefaultAreas();
     areas.pop_back();  // no yellow area
     WorkshopColorier_GameManager* m = SetUpBoard(Asset(Record(areas)));
     ASSERT_TRUE(m);
@@ -642,7 +642,7 @@ TEST_P(ColouringFaultTest, IsLoggedAndTheBoardStillPlays) {
 INSTANTIATE_TEST_SUITE_P(Cases, ColouringFaultTest, ::testing::ValuesIn(kFaults), ww::test::CaseName);
 
 TEST_F(ColouringTest, AnAreaWithoutFillIsLeftOutAndNamed) {
-    std::vector<AreaSpec> areas = DefaultAreas();
+    std::vector<AreaPlan> areas = DefaultAreas();
     auto record = Record(areas);
     // The drawing's last area loses its fill reference.
     engine::GameObject* root = record->colorBoardPrefab->root->findChild("Root");
