@@ -61,7 +61,7 @@ protected:
         const auto dir = std::filesystem::path(WISPWOOD_SOURCE_DIR) / "tests/fixtures/promotion/server";
         for (const char* name : {"stamp", "app0", "app1", "app2", "app3"}) pictures_[name] = SvgAsPng(dir / (std::string(name) + ".svg"));
         manifest_ = ReadFile(dir / "manifest.json");
-        film_ = ReadFile(std::filesystem::path(WISPWOOD_SOURCE_DIR) / "tests/fixtures/video/colours.mp4");
+        film_ = ReadFile(dir / "trailer.mp4");
         routes();
         ASSERT_TRUE(server_.start());
         serve(manifest_);
