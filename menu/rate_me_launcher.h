@@ -14,8 +14,9 @@ public:
     static RateMeLauncher* Instance();
     void AddGame() override;
     void Deinit() override;
-    // The prompt's links come from the application's counter, never from this one.
-    bool ServesPrompt() const override { return false; }
+    // A singleton of its own: never taken for the application's counter, whose links the
+    // prompt reads.
+    bool StandsInFor(const std::type_info& asked) const override { return asked == typeid(RateMeLauncher); }
 
 private:
     bool released_ = false;

@@ -161,4 +161,18 @@ TEST_F(RateMeManagerTest, ReleasedLauncherChecksOnce) {
     EXPECT_EQ(engine::prefs::getInt("countState"), 20303);
 }
 
+TEST_F(RateMeManagerTest, LauncherNotStartedYetIsNotTakenForThePromptsCounter) {
+    // A scene whose caller asks for the counter before the launcher's first frame.
+    auto* go = engine::GameObject::create("Launcher");
+    auto* launcher = go->addComponent<RateMeLauncher>();
+    launcher->_useRateMe = true;
+    Moonfern::Tools::RateMe_Linker* counter = Moonfern::Tools::RateMe_Linker::Current();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_NE(counter, launcher);
+    EXPECT_FALSE(counter->HaveLinker());
+    frames(1);
+    EXPECT_EQ(RateMeLauncher::Instance(), launcher);
+    EXPECT_NE(Moonfern::Tools::RateMe_Linker::Current(), launcher);
+}
+
 }  // namespace

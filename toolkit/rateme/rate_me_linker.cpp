@@ -57,7 +57,7 @@ void RateMe_Linker::visit(engine::Visitor& v) {
 
 RateMe_Linker* RateMe_Linker::Current() {
     for (RateMe_Linker* l : engine::world::findObjectsOfType<RateMe_Linker>(true))
-        if (l->ServesPrompt() && l->IsManaged() && !l->destroyPending() && !l->gameObject()->destroyPending())
+        if (l->StandsInFor(typeid(RateMe_Linker)) && l->IsManaged() && !l->destroyPending() && !l->gameObject()->destroyPending())
             return l;
     return Instance();
 }

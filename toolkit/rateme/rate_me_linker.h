@@ -51,9 +51,8 @@ public:
 
     // The counter of the run, of whichever class registered it (the application's subclass
     // registers under its own type); a plain one is made when there is none. Counters that
-    // do not serve the prompt are passed over.
+    // do not stand in for this class are passed over.
     static RateMe_Linker* Current();
-    virtual bool ServesPrompt() const { return true; }
 
     RateMeCounters Counters() const { return {_countDays, _countSession, _countGame}; }
     // True once a counter has removed itself in this run.
