@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 
 #include "engine/gameobject.h"
 #include "engine/world.h"
@@ -24,6 +25,9 @@ public:
     static inline bool quit = false;
 
     bool IsManaged() const { return env != DEFAULT_ENV_VALUE; }
+    // Whether this may be taken as the instance asked for under `asked` (a base class of
+    // its own): a subclass that is a separate singleton answers no.
+    virtual bool StandsInFor(const std::type_info& /*asked*/) const { return true; }
     std::string EnvironmentText() const override { return toString(); }
 };
 
@@ -65,6 +69,7 @@ public:
             U* item = nullptr;
             for (U* u : engine::world::findObjectsOfType<U>(false)) {
                 if (u->IsManaged() || u->destroyPending() || u->gameObject()->destroyPending()) continue;
+                if (!u->StandsInFor(typeid(U))) continue;
                 item = u;
                 break;
             }

@@ -6,6 +6,7 @@
 #include "engine/reflect.h"
 #include "engine/ui/selectable.h"
 #include "toolkit/controllers/button_repeatable.h"
+#include "toolkit/rateme/rate_me.h"
 
 namespace Moonfern::Tools {
 
@@ -17,6 +18,7 @@ WW_REGISTER(BackButtonCatcher, "Moonfern.Tools.BackButtonCatcher", IBackButtonRe
 WW_REGISTER(ExitApps, "Moonfern.Tools.ExitApps", engine::Component)
 WW_REGISTER(BackButtonThroughUI, "Moonfern.Tools.BackButtonThroughUI", IBackButtonRegister)
 WW_REGISTER(BackButtonThroughUI_ButtonRepeatable, "Moonfern.Tools.BackButtonThroughUI_ButtonRepeatable", IBackButtonRegister)
+WW_REGISTER(BackButtonRateMe, "Moonfern.Tools.BackButtonRateMe", IBackButtonRegister)
 
 namespace {
 std::string nameOf(IBackButtonRegister* r) { return r && r->gameObject() ? r->gameObject()->name() : std::string("?"); }
@@ -188,6 +190,16 @@ void BackButtonThroughUI_ButtonRepeatable::ManualResolve() {
 }
 
 void BackButtonThroughUI_ButtonRepeatable::onDisable() {
+    if (Exit* e = Exit::Existing()) e->UnRegister(this);
+}
+
+void BackButtonRateMe::visit(engine::Visitor& v) { WW_FIELD(v, toRegister); }
+
+void BackButtonRateMe::ToResolve() {
+    if (toRegister) toRegister->RemindLater();
+}
+
+void BackButtonRateMe::onDisable() {
     if (Exit* e = Exit::Existing()) e->UnRegister(this);
 }
 

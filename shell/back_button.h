@@ -18,6 +18,7 @@ namespace Moonfern::Tools {
 
 class IBackButtonRegister;
 class ButtonRepeatable;
+class RateMe;
 
 class Exit : public MonoSingleton<Exit> {
     WW_TYPE(Exit)
@@ -112,6 +113,19 @@ public:
     bool callOnPointerDown = true;
     bool callOnPointerUp = true;
     bool callOnPointerExit = false;
+};
+
+// The older rate-me prompt's register, on the prompt's container: the back key answers
+// remind-me-later. It leaves the stack when the prompt closes by its own buttons, so a later
+// press cannot turn a finished answer back into "later".
+class BackButtonRateMe : public IBackButtonRegister {
+    WW_TYPE(BackButtonRateMe)
+public:
+    void visit(engine::Visitor& v) override;
+    void ToResolve() override;
+    void onDisable() override;
+
+    engine::Ref<RateMe> toRegister;
 };
 
 // An executable action that quits the application.

@@ -8,6 +8,7 @@
 #include "engine/url.h"
 #include "engine/world.h"
 #include "menu/rate_me.h"
+#include "menu/rate_me_launcher.h"
 #include "shell/hooks.h"
 #include "engine/local_clock.h"
 #include "support/loop_fixture.h"
@@ -17,6 +18,7 @@ namespace {
 
 using Moonfern::Tools::RateMeStore;
 using Moonfern::Wispwood::Workshop::RateMe_Manager;
+using Moonfern::Wispwood::Workshop::RateMeLauncher;
 
 // On the demo content pack itself.
 class RateMeManagerTest : public LoopFixture {
@@ -45,6 +47,22 @@ protected:
         go->setActive(true);
         frames(1);
         return manager;
+    }
+    template <class T>
+    T* placeCounter(const char* name) {
+        auto* go = engine::GameObject::create(name);
+        go->setActive(false);
+        auto* counter = go->addComponent<T>();
+        go->setActive(true);
+        frames(1);
+        return counter;
+    }
+    static RateMeStore* placePrompt() {
+        auto prompt = engine::resources::load<engine::Prefab>("templates/popups/RateMe");
+        EXPECT_TRUE(prompt);
+        if (!prompt) return nullptr;
+        engine::GameObject* go = engine::instantiate(prompt->root.get());
+        return go ? go->getComponent<RateMeStore>() : nullptr;
     }
     static std::vector<RateMeStore*> prompts() { return engine::world::findObjectsOfType<RateMeStore>(true); }
 };
@@ -92,6 +110,69 @@ TEST_F(RateMeManagerTest, StorePageIsTheManagersOwnLink) {
     ASSERT_EQ(engine::url::opened().size(), 1u);
     EXPECT_EQ(engine::url::opened()[0], "https://store.example/wispwood");
     EXPECT_EQ(RateMe_Manager::Instance(), manager);
+}
+
+// The second counter over the same keys: its games are only counted and saved, and the check
+// waits until another copy of it is released.
+TEST_F(RateMeManagerTest, LauncherCountsGamesWithoutCheckingUntilASecondCopyIsReleased) {
+    // Third day, third session, two games: one more game makes the prompt due.
+    engine::prefs::setInt("countState", 20202);
+    engine::prefs::setInt("lastDayPlayed", 358);
+    RateMeStore* store = placePrompt();
+    ASSERT_NE(store, nullptr);
+    frames(1);
+    engine::Ref<RateMeLauncher> first(placeCounter<RateMeLauncher>("Launcher"));
+    ASSERT_EQ(RateMeLauncher::Instance(), first.get());
+    EXPECT_EQ(first->Counters(), (Moonfern::Tools::RateMeCounters{2, 3, 2}));
+
+    first->AddGame();
+    EXPECT_FALSE(store->IsShown());
+    EXPECT_EQ(first->Counters(), (Moonfern::Tools::RateMeCounters{2, 3, 3}));
+    engine::prefs::reload();  // what reached the disk
+    EXPECT_EQ(engine::prefs::getInt("countState"), 20303);
+
+    // The store's links are never the launcher's.
+    first->_useRateMe = true;
+    first->_googleLink = "https://store.example/launcher";
+    EXPECT_NE(Moonfern::Tools::RateMe_Linker::Current(), first.get());
+
+    engine::Ref<RateMeLauncher> second(placeCounter<RateMeLauncher>("Launcher again"));
+    EXPECT_EQ(RateMeLauncher::Instance(), first.get());
+    ASSERT_TRUE(store->IsShown());
+    EXPECT_TRUE(store->requesterPanel->activeSelf());
+    EXPECT_EQ(first->Counters(), (Moonfern::Tools::RateMeCounters{}));
+    EXPECT_EQ(engine::prefs::getInt("countState"), 0);
+}
+
+TEST_F(RateMeManagerTest, ReleasedLauncherChecksOnce) {
+    engine::prefs::setInt("countState", 20202);
+    engine::prefs::setInt("lastDayPlayed", 358);
+    RateMeStore* store = placePrompt();
+    ASSERT_NE(store, nullptr);
+    RateMeLauncher* first = placeCounter<RateMeLauncher>("Launcher");
+    engine::Ref<RateMeLauncher> second(placeCounter<RateMeLauncher>("Launcher again"));
+    EXPECT_FALSE(store->IsShown());
+    // Destroying the released copy does not check a second time.
+    first->AddGame();
+    engine::destroy(second->gameObject());
+    frames(1);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(store->IsShown());
+    EXPECT_EQ(engine::prefs::getInt("countState"), 20303);
+}
+
+TEST_F(RateMeManagerTest, LauncherNotStartedYetIsNotTakenForThePromptsCounter) {
+    // A scene whose caller asks for the counter before the launcher's first frame.
+    auto* go = engine::GameObject::create("Launcher");
+    auto* launcher = go->addComponent<RateMeLauncher>();
+    launcher->_useRateMe = true;
+    Moonfern::Tools::RateMe_Linker* counter = Moonfern::Tools::RateMe_Linker::Current();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_NE(counter, launcher);
+    EXPECT_FALSE(counter->HaveLinker());
+    frames(1);
+    EXPECT_EQ(RateMeLauncher::Instance(), launcher);
+    EXPECT_NE(Moonfern::Tools::RateMe_Linker::Current(), launcher);
 }
 
 }  // namespace

@@ -69,14 +69,18 @@ void RateMe::Close() {
     engine::prefs::save();
 }
 
+void RateMe::RemindLater() {
+    SetStatus(1);
+    Close();
+}
+
 std::string RateMe::MailAddress() const {
     return "mailto:" + emailAddress + "?subject=" + EscapeMailText(subject) + "&body=" + EscapeMailText(text);
 }
 
 void RateMe::EnjoyResponse(const std::string& response) {
     if (response == "quit") {
-        SetStatus(1);
-        Close();
+        RemindLater();
     } else if (response == "no") {
         show(feedback, true);
         show(enjoy, false);
@@ -95,8 +99,7 @@ void RateMe::EnjoyResponse(const std::string& response) {
 
 void RateMe::FeedBackResponse(const std::string& response) {
     if (response == "quit") {
-        SetStatus(1);
-        Close();
+        RemindLater();
     } else if (response == "no") {
         SetStatus(2);
         Close();

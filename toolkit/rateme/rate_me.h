@@ -19,6 +19,8 @@ public:
     void FeedBackResponse(const std::string& response);
     void Open();
     void Close();
+    // Remind me later: status 1, then closes. The answer to "quit" and to the back key.
+    void RemindLater();
     // The feedback mail's address.
     std::string MailAddress() const;
 

@@ -2,6 +2,7 @@
 
 #include "engine/prefs.h"
 #include "engine/reflect.h"
+#include "engine/scene.h"
 #include "engine/ui/selectable.h"
 #include "toolkit/rateme/rate_me_linker.h"
 #include "toolkit/rateme/rate_me_store.h"
@@ -10,6 +11,7 @@ namespace Moonfern::Tools {
 
 WW_REGISTER(RateMeCaller, "Moonfern.Tools.RateMeCaller", engine::Component)
 WW_REGISTER(RequestRateMeBySessionCount, "Moonfern.Tools.RequestRateMeBySessionCount", engine::Component)
+WW_REGISTER(RateMeRequest, "Moonfern.Tools.RateMeRequest", MonoSingletonBase)
 
 void RateMeCaller::visit(engine::Visitor& v) { WW_FIELD(v, withControl); }
 
@@ -36,6 +38,21 @@ void RequestRateMeBySessionCount::awake() {
         return;
     }
     RateMeStore::AskRateMe();
+}
+
+void RateMeRequest::visit(engine::Visitor& v) {
+    WW_FIELD(v, daysCount);
+    WW_FIELD(v, sessionsCount);
+    WW_FIELD(v, experiencesCount);
+    WW_FIELD(v, delayedDaysCount);
+    WW_FIELD(v, delayedSessionsCount);
+    WW_FIELD(v, delayedExperiencesCount);
+    WW_FIELD(v, delayed);
+}
+
+void RateMeRequest::Init() {
+    engine::scenes::dontDestroyOnLoad(gameObject());
+    delayed = RateMeStore::State() == 1;
 }
 
 }  // namespace Moonfern::Tools

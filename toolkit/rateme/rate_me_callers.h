@@ -2,6 +2,7 @@
 // Scene components that ask for the rate-me prompt: a button, and a session counter of
 // its own ("rateme") for scenes that place one.
 #include "engine/gameobject.h"
+#include "services/mono_singleton.h"
 
 namespace Moonfern::Tools {
 
@@ -23,6 +24,22 @@ public:
     void visit(engine::Visitor& v) override;
     void awake() override;
     int sessionCountBeforeRequest = 3;
+};
+
+// Thresholds for scenes that place their own request, kept across scenes; `delayed` tells
+// whether remind-me-later was chosen when it started.
+class RateMeRequest : public MonoSingleton<RateMeRequest> {
+    WW_TYPE(RateMeRequest)
+public:
+    void visit(engine::Visitor& v) override;
+    void Init() override;
+    int daysCount = 1;
+    int sessionsCount = 2;
+    int experiencesCount = 2;
+    int delayedDaysCount = 2;
+    int delayedSessionsCount = 2;
+    int delayedExperiencesCount = 2;
+    bool delayed = false;
 };
 
 }  // namespace Moonfern::Tools

@@ -57,7 +57,8 @@ void RateMe_Linker::visit(engine::Visitor& v) {
 
 RateMe_Linker* RateMe_Linker::Current() {
     for (RateMe_Linker* l : engine::world::findObjectsOfType<RateMe_Linker>(true))
-        if (l->IsManaged() && !l->destroyPending() && !l->gameObject()->destroyPending()) return l;
+        if (l->StandsInFor(typeid(RateMe_Linker)) && l->IsManaged() && !l->destroyPending() && !l->gameObject()->destroyPending())
+            return l;
     return Instance();
 }
 
@@ -103,11 +104,15 @@ void RateMe_Linker::StartSession() {
     Check();
 }
 
-void RateMe_Linker::AddGame() {
-    if (g_retired || destroyPending()) return;
+bool RateMe_Linker::CountGame() {
+    if (g_retired || destroyPending()) return false;
     _countGame = bump(_countGame);
     Write();
-    Check();
+    return true;
+}
+
+void RateMe_Linker::AddGame() {
+    if (CountGame()) Check();
 }
 
 void RateMe_Linker::Check() {

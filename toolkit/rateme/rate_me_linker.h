@@ -44,13 +44,14 @@ public:
     virtual bool CallerCheck() const { return true; }
 
     // One finished game.
-    void AddGame();
+    virtual void AddGame();
     // Compares the counters with the thresholds of the prompt's status and asks for the
     // prompt when they are reached.
     void Check();
 
     // The counter of the run, of whichever class registered it (the application's subclass
-    // registers under its own type); a plain one is made when there is none.
+    // registers under its own type); a plain one is made when there is none. Counters that
+    // do not stand in for this class are passed over.
     static RateMe_Linker* Current();
 
     RateMeCounters Counters() const { return {_countDays, _countSession, _countGame}; }
@@ -73,6 +74,10 @@ public:
     int _countGame = 0;
     int _countDays = 0;
     int _countSession = 0;
+
+protected:
+    // One more game, written and saved, without the check; false when counting has stopped.
+    bool CountGame();
 
 private:
     void Read();

@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/url.h"
+#include "shell/back_button.h"
 #include "story/send_mail.h"
 #include "support/case_name.h"
 #include "toolkit/links/launch_link.h"
@@ -203,7 +204,8 @@ namespace {
 
 class OlderPromptTest : public GateTest {
 protected:
-    RateMe* place() {
+    // With `backKey`, the container carries the prompt's back-button register.
+    RateMe* place(bool backKey = false) {
         auto* go = engine::GameObject::create("OldRateMe");
         go->setActive(false);
         auto* prompt = go->addComponent<RateMe>();
@@ -212,6 +214,7 @@ protected:
             part->setActive(false);
             *field = part;
         }
+        if (backKey) prompt->container->addComponent<BackButtonRateMe>()->toRegister = prompt;
         prompt->storePageGoogle = "https://store.example/old";
         prompt->emailAddress = "hello@wispwood.example";
         prompt->subject = "Ideas for you";
@@ -260,6 +263,35 @@ TEST_F(OlderPromptTest, AnswersSetTheStatus) {
     again->EnjoyResponse("quit");
     EXPECT_EQ(prefs::getInt("shown"), 1);
     EXPECT_FALSE(again->container->activeSelf());
+}
+
+TEST_F(OlderPromptTest, BackKeyAnswersLaterOnEitherScreen) {
+    for (bool onFeedback : {false, true}) {
+        prefs::setInt("shown", 0);
+        prefs::setInt("rateme", 7);
+        RateMe* prompt = place(true);
+        ASSERT_TRUE(prompt->container->activeSelf());
+        if (onFeedback) prompt->EnjoyResponse("no");
+        pressEscapeAt({0.05});
+        seconds(0.1);
+        EXPECT_EQ(prefs::getInt("shown"), 1) << (onFeedback ? "feedback" : "enjoy");
+        EXPECT_FALSE(prompt->container->activeSelf()) << (onFeedback ? "feedback" : "enjoy");
+        EXPECT_FALSE(app::quitRequested());
+    }
+}
+
+TEST_F(OlderPromptTest, PromptClosedByItsButtonsLeavesTheBackKeyAlone) {
+    prefs::setInt("rateme", 7);
+    RateMe* prompt = place(true);
+    ASSERT_TRUE(prompt->container->activeSelf());
+    prompt->EnjoyResponse("no");
+    prompt->FeedBackResponse("no");
+    ASSERT_EQ(prefs::getInt("shown"), 2);
+    // The next press is the application's own, not a remind-me-later over the answer.
+    pressEscapeAt({0.05});
+    seconds(0.1);
+    EXPECT_EQ(prefs::getInt("shown"), 2);
+    EXPECT_TRUE(app::quitRequested());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/prefs.h"
 #include "support/case_name.h"
 #include "support/leaving_fixture.h"
+#include "toolkit/rateme/rate_me_callers.h"
 #include "toolkit/rateme/rate_me_linker.h"
 #include "toolkit/rateme/rate_me_store.h"
 
@@ -15,6 +16,7 @@ using Moonfern::Tools::DateStamp;
 using Moonfern::Tools::DayOfYear;
 using Moonfern::Tools::RateMe_Linker;
 using Moonfern::Tools::RateMeCounters;
+using Moonfern::Tools::RateMeRequest;
 using Moonfern::Tools::RateMeStore;
 namespace prefs = engine::prefs;
 
@@ -176,6 +178,36 @@ TEST_F(RateMeCounterTest, DonePromptStopsCountingForTheWholeRun) {
     again->AddGame();
     again->AddGame();
     EXPECT_EQ(packed(), 10201);
+}
+
+// The thresholds object of scenes that place one: it outlives its scene and reads whether
+// remind-me-later was chosen.
+TEST_F(RateMeCounterTest, RequestSurvivesASceneChangeAndReadsDelayedFromTheStatus) {
+    const struct {
+        int status;
+        bool delayed;
+    } cases[] = {{0, false}, {1, true}, {2, false}};
+    for (const auto& c : cases) {
+        resetAll();
+        engine::scenes::createScene("Test");
+        prefs::setInt("shown", c.status);
+        auto* go = engine::GameObject::create("Request");
+        go->setActive(false);
+        engine::Ref<RateMeRequest> request(go->addComponent<RateMeRequest>());
+        engine::Ref<engine::GameObject> other(engine::GameObject::create("Other"));
+        go->setActive(true);
+        frames(1);
+        EXPECT_EQ(request->delayed, c.delayed) << "status " << c.status;
+        EXPECT_EQ(RateMeRequest::Instance(), request.get()) << "status " << c.status;
+
+        engine::scenes::createScene("Next");
+        engine::scenes::unloadSceneAsync("Test");
+        frames(2);
+        ASSERT_FALSE(engine::scenes::isLoaded("Test"));
+        EXPECT_FALSE(other) << "status " << c.status;
+        ASSERT_TRUE(request) << "status " << c.status;
+        EXPECT_EQ(RateMeRequest::Instance(), request.get());
+    }
 }
 
 }  // namespace
