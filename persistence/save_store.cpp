@@ -11,8 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -48,6 +50,14 @@ struct Store {
     bool clearedWhileBlocked = false;
     // Write number of the last file written or read; the next write carries one more.
     std::uint64_t seq = 0;
+    // Entry name -> the element GetNodeWithName would find below the root, built on first
+    // use. Forgotten whenever elements leave the document or the document is replaced.
+    std::unordered_map<std::string, pugi::xml_node> index;
+    bool indexed = false;
+    void forgetIndex() {
+        index.clear();
+        indexed = false;
+    }
 };
 
 struct State {
@@ -57,6 +67,9 @@ struct State {
     std::map<std::string, std::unique_ptr<Store>> folders;
     SaveStore::Faults faults;
     bool memoryOnly = false;
+    // Reused across writes: the serialised text (padded in place) and its ciphertext.
+    std::string plain;
+    std::vector<std::uint8_t> cipher;
 };
 
 State& state() {
@@ -93,20 +106,95 @@ void normaliseDeclaration(pugi::xml_document& doc) {
 }
 
 struct StringWriter : pugi::xml_writer {
-    std::string out;
+    std::string& out;
+    explicit StringWriter(std::string& into) : out(into) {}
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-std::string serialise(pugi::xml_document& doc) {
+// Replaces `out` with the document's text, keeping out's capacity.
+void serialiseInto(pugi::xml_document& doc, std::string& out) {
     normaliseDeclaration(doc);
-    StringWriter w;
+    out.clear();
+    StringWriter w(out);
     doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
-    return std::move(w.out);
 }
 
-void clearEntries(pugi::xml_document& doc) {
-    pugi::xml_node root = rootOf(doc);
+std::string serialise(pugi::xml_document& doc) {
+    std::string out;
+    serialiseInto(doc, out);
+    return out;
+}
+
+void clearEntries(Store& s) {
+    pugi::xml_node root = rootOf(s.doc);
     while (root.first_child()) root.remove_child(root.first_child());
+    s.forgetIndex();
+}
+
+// Every element below the root, depth first in document order; the first of each name is
+// the one GetNodeWithName finds. Iterative: a foreign file may nest deeply.
+void buildIndex(Store& s) {
+    s.index.clear();
+    pugi::xml_node root = rootOf(s.doc);
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            s.index.try_emplace(n.name(), n);
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        }
+        while (n && !n.next_sibling() && n != root) n = n.parent();
+        if (!n || n == root) break;
+        n = n.next_sibling();
+    }
+    s.indexed = true;
+}
+
+pugi::xml_node findEntry(Store& s, const std::string& name) {
+    if (!s.indexed) buildIndex(s);
+    auto it = s.index.find(name);
+    return it == s.index.end() ? pugi::xml_node() : it->second;
+}
+
+// SetFrom through the index.
+void setEntryText(Store& s, const std::string& name, const std::string& text) {
+    pugi::xml_node node = findEntry(s, name);
+    if (!node) {
+        node = rootOf(s.doc).append_child(name.c_str());
+        // the new last element of the document: nothing after it to be found first
+        s.index.emplace(name, node);
+    } else if (pugi::xml_node only = node.first_child();
+               only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+        only.set_value(text.c_str());
+        return;
+    } else {
+        bool elementsGone = false;
+        while (pugi::xml_node c = node.first_child()) {
+            elementsGone = elementsGone || c.type() == pugi::node_element;
+            node.remove_child(c);
+        }
+        if (elementsGone) s.forgetIndex();
+    }
+    node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+// AES-128-CBC without padding of `size` bytes (whole blocks) from `in` to `out`, which has
+// room for size + kBlock; the bytes written, or nullopt (logged).
+std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, const std::uint8_t* key,
+                                      bool encrypt, std::uint8_t* out) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n1 = 0, n2 = 0;
+    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, key, encrypt ? 1 : 0) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &n1, in, int(size)) == 1 &&
+              EVP_CipherFinal_ex(ctx, out + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
+        return std::nullopt;
+    }
+    return std::size_t(n1 + n2);
 }
 
 // Decrypts and parses a store file's bytes; on failure `reason` says why (never the key).
@@ -116,14 +204,28 @@ bool decode(const std::vector<std::uint8_t>& bytes, const std::string& fileName,
         reason = "its length (" + std::to_string(bytes.size()) + " bytes) is not a whole number of blocks";
         return false;
     }
-    std::vector<std::uint8_t> plain = SaveStore::DecryptData(bytes, SaveStore::KeyFor(fileName));
-    if (plain.empty()) {
+    std::vector<std::uint8_t> key = SaveStore::KeyFor(fileName);
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
         reason = "it could not be decrypted";
         return false;
     }
-    while (!plain.empty() && plain.back() == 0) plain.pop_back();
-    pugi::xml_parse_result r = out.load_buffer(plain.data(), plain.size(),
-                                               pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    // Decrypted straight into a buffer the document then owns and parses in place.
+    auto* plain = static_cast<std::uint8_t*>(pugi::get_memory_allocation_function()(bytes.size() + kBlock));
+    if (!plain) {
+        reason = "there is no memory to decrypt it";
+        return false;
+    }
+    std::optional<std::size_t> size = cipherInto(bytes.data(), bytes.size(), key.data(), false, plain);
+    if (!size || *size == 0) {
+        pugi::get_memory_deallocation_function()(plain);
+        reason = "it could not be decrypted";
+        return false;
+    }
+    std::size_t n = *size;
+    while (n > 0 && plain[n - 1] == 0) --n;
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(plain, n, pugi::parse_default | pugi::parse_declaration,
+                                                           pugi::encoding_utf8);
     if (!r) {
         reason = std::string("its content is not a save document (") + r.description() + ")";
         return false;
@@ -227,7 +329,7 @@ bool syncFolder(const fs::path& folder, std::string& error) {
 
 // Writes `bytes` as `<folder>/<name>`: in full to "<name>.tmp", flushed, renamed, then the
 // folder flushed. A crash leaves at most the tmp file, which the next load removes.
-bool writeStoreFile(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
+bool writeStoreFile(const fs::path& folder, const std::string& name, const std::uint8_t* bytes, std::size_t size,
                     std::string& error) {
     const SaveStore::Faults& faults = state().faults;
     const fs::path file = folder / name;
@@ -242,8 +344,8 @@ bool writeStoreFile(const fs::path& folder, const std::string& name, const std::
         error = errnoText("cannot create", tmp);
         return false;
     }
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = faults.stopMidWrite ? bytes.size() / 2 : bytes.size();
+    const std::uint8_t* p = bytes;
+    std::size_t left = faults.stopMidWrite ? size / 2 : size;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
@@ -306,19 +408,33 @@ bool writeDocument(Store& s) {
     pugi::xml_attribute seq = root.attribute(kSeqAttribute);
     if (!seq) seq = root.append_attribute(kSeqAttribute);
     seq.set_value(std::to_string(s.seq).c_str());
-    std::string text = serialise(s.doc);
+    State& st = state();
+    std::string& text = st.plain;
+    serialiseInto(s.doc, text);
+    const std::size_t textSize = text.size();
     std::vector<std::string> old = SaveStore::StoreFiles(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return writeFailed("Cannot create save folder " + folder.string() + ": " + ec.message());
     std::optional<std::string> name = drawStoreName(folder);
     if (!name) return writeFailed("Cannot draw a name for a new save file in " + folder.string());
-    std::vector<std::uint8_t> bytes =
-        SaveStore::EncryptData(std::vector<std::uint8_t>(text.begin(), text.end()), SaveStore::KeyFor(*name));
-    if (bytes.empty() && !text.empty()) return writeFailed("Cannot encrypt save file " + (folder / *name).string());
+    // Zero padding to whole blocks, added in place; encrypted into the reused buffer.
+    text.resize((textSize + kBlock - 1) / kBlock * kBlock, '\0');
+    std::vector<std::uint8_t> key = SaveStore::KeyFor(*name);
+    std::optional<std::size_t> size;
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
+    } else {
+        st.cipher.resize(text.size() + kBlock);
+        size = cipherInto(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), key.data(), true,
+                          st.cipher.data());
+    }
+    if ((!size || *size == 0) && textSize != 0)
+        return writeFailed("Cannot encrypt save file " + (folder / *name).string());
     std::string error;
     // Until the new name is durable the old files stay: they are the only save that is.
-    if (!writeStoreFile(folder, *name, bytes, error)) return writeFailed("Save failed: " + error);
+    if (!writeStoreFile(folder, *name, st.cipher.data(), size.value_or(0), error))
+        return writeFailed("Save failed: " + error);
     if (faults.stopBeforeRemovingOld)
         return writeFailed("Save stopped before removing the old save file (simulated)");
     bool removedAll = true;
@@ -345,9 +461,37 @@ bool writeDocument(Store& s) {
 
 enum class ReadResult { Ok, IoError, Unreadable };
 
+// A regular file's bytes (through links), read with one sized buffer; nullopt when it is
+// missing, not a regular file or cannot be read. O_NONBLOCK: a fifo put there must not hang.
+std::optional<std::vector<std::uint8_t>> readWhole(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> out(std::size_t(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() + 4096);  // grown since the fstat
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
 ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::xml_document& out,
                     std::string& reason) {
-    std::optional<std::vector<std::uint8_t>> bytes = engine::files::readBytes(folder / fileName);
+    std::optional<std::vector<std::uint8_t>> bytes = readWhole(folder / fileName);
     if (!bytes) {
         reason = "it cannot be read";
         return ReadResult::IoError;
@@ -439,6 +583,7 @@ void removeLeftovers(const fs::path& folder) {
 // folder that cannot take files shows up here already; then it is written encrypted under a
 // fresh name and the temp file removed.
 void createNew(Store& s) {
+    s.forgetIndex();
     pugi::xml_document empty;
     makeEmpty(empty);
     fs::path temp = s.folder / kTempName;
@@ -476,12 +621,13 @@ bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string
 // Files that were not read or not moved aside keep the store from writing (a write would
 // remove them); the newest complete file, if any, is still what the store reads.
 void loadStore(Store& s) {
+    s.forgetIndex();
     if (state().memoryOnly) {
         Scan scan = scanFolder(s.folder);
         if (scan.complete.empty()) {
             makeEmpty(s.doc);
         } else {
-            s.doc.reset(scan.complete.front()->doc);
+            s.doc = std::move(scan.complete.front()->doc);
             s.seq = scan.complete.front()->seq;
         }
         return;
@@ -508,7 +654,7 @@ void loadStore(Store& s) {
         return;
     }
     Scan::Complete& newest = *scan.complete.front();
-    s.doc.reset(newest.doc);
+    s.doc = std::move(newest.doc);
     s.seq = newest.seq;
     if (blocked || scan.complete.size() == 1) return;
     std::vector<std::string> older;
@@ -537,7 +683,8 @@ bool retryBlockedRead(Store& s) {
             pugi::xml_node target = rootOf(newest.doc);
             for (pugi::xml_node e : rootOf(s.doc).children())
                 if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
-            s.doc.reset(newest.doc);
+            s.doc = std::move(newest.doc);
+            s.forgetIndex();
         }
     }
     s.readBlocked = false;
@@ -647,7 +794,7 @@ void setIn(Store& s, const std::string& name, const T& value) {
             return;
         }
     }
-    SaveStore::SetFrom(rootOf(s.doc), name, SaveStore::ValueText(value));
+    setEntryText(s, name, SaveStore::ValueText(value));
 }
 
 // An entry whose text is not a value of T (damaged, or written with another type) logs an
@@ -655,7 +802,7 @@ void setIn(Store& s, const std::string& name, const T& value) {
 template <SaveValue T>
 T getIn(Store& s, const std::string& name) {
     if (!checkName(name)) return T{};
-    pugi::xml_node node = SaveStore::GetNodeWithName(rootOf(s.doc), name);
+    pugi::xml_node node = findEntry(s, name);
     if (!node) return T{};
     std::optional<T> v = SaveStore::ParseValueText<T>(node.text().get());
     if (!v) {
@@ -788,18 +935,9 @@ std::size_t halfOffset(const std::string& s) {
 std::vector<std::uint8_t> runCipher(const std::vector<std::uint8_t>& in, const std::vector<std::uint8_t>& key,
                                     bool encrypt) {
     std::vector<std::uint8_t> out(in.size() + kBlock);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n1 = 0, n2 = 0;
-    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), key.data(), encrypt ? 1 : 0) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-              EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), int(in.size())) == 1 &&
-              EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) {
-        engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
-        return {};
-    }
-    out.resize(std::size_t(n1 + n2));
+    std::optional<std::size_t> n = cipherInto(in.data(), in.size(), key.data(), encrypt, out.data());
+    if (!n) return {};
+    out.resize(*n);
     return out;
 }
 
@@ -841,7 +979,7 @@ void SaveStore::SaveClear() {
     std::lock_guard lock(st.mutex);
     ensureMain();
     auto clear = [](Store& s) {
-        clearEntries(s.doc);
+        clearEntries(s);
         if (s.readBlocked) s.clearedWhileBlocked = true;
     };
     clear(st.main);
@@ -1036,6 +1174,7 @@ void SaveStore::ResetForTests() {
     std::lock_guard lock(st.mutex);
     st.mainLoaded = false;
     st.main.doc.reset();
+    st.main.forgetIndex();
     st.main.readBlocked = false;
     st.main.clearedWhileBlocked = false;
     st.main.seq = 0;
