@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,13 +51,16 @@ struct Store {
     bool clearedWhileBlocked = false;
     // Write number of the last file written or read; the next write carries one more.
     std::uint64_t seq = 0;
-    // Entry name -> the element GetNodeWithName would find below the root, built on first
-    // use. Forgotten whenever elements leave the document or the document is replaced.
-    std::unordered_map<std::string, pugi::xml_node> index;
+    // Entry name (viewing the element's own name) -> the element GetNodeWithName would find
+    // below the root. Built at the second lookup after a load: one walk is cheaper for a
+    // single read. Forgotten whenever elements leave the document or it is replaced.
+    std::unordered_map<std::string_view, pugi::xml_node> index;
     bool indexed = false;
+    int unindexedLookups = 0;
     void forgetIndex() {
         index.clear();
         indexed = false;
+        unindexedLookups = 0;
     }
 };
 
@@ -111,9 +115,91 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
+// Bytes pugixml writes as they are in text and attribute values: no markup, no quotes and no
+// control characters (which it writes as references).
+bool plainValue(std::string_view v, bool inText) {
+    for (unsigned char c : v) {
+        if (c == '&' || c == '<' || c == '>') return false;
+        if (c < 0x20 && !(inText && c == '\n')) return false;
+        if (!inText && (c == '"' || c == '\'')) return false;
+    }
+    return true;
+}
+
+void appendAttributes(pugi::xml_node n, std::string& out) {
+    for (pugi::xml_attribute a : n.attributes()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        out += a.value();
+        out += '"';
+    }
+}
+
+bool plainAttributes(pugi::xml_node n) {
+    for (pugi::xml_attribute a : n.attributes())
+        if (!plainValue(a.value(), false)) return false;
+    return true;
+}
+
+// The text pugixml's save (two-space indent, default format, UTF-8) gives for the usual
+// store: the declaration, then the root holding entries that are empty or one run of text
+// without characters to escape but those of the entry text ('<', '>', '&'). Anything else
+// (comments, nesting, attributes on entries, control characters) returns false and goes
+// through pugixml. A store write is mostly this walk and the cipher.
+bool serialiseFlat(pugi::xml_document& doc, std::string& out) {
+    pugi::xml_node decl = doc.first_child();
+    pugi::xml_node root = decl.next_sibling();
+    if (decl.type() != pugi::node_declaration || root.type() != pugi::node_element || root.next_sibling() ||
+        !plainAttributes(decl) || !plainAttributes(root))
+        return false;
+    out += "<?";
+    out += decl.name();
+    appendAttributes(decl, out);
+    out += "?>\n<";
+    out += root.name();
+    appendAttributes(root, out);
+    if (!root.first_child()) {
+        out += " />\n";
+        return true;
+    }
+    out += '>';
+    for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element || e.first_attribute()) return false;
+        pugi::xml_node text = e.first_child();
+        out += "\n  <";
+        out += e.name();
+        if (!text) {
+            out += " />";
+            continue;
+        }
+        if (text.type() != pugi::node_pcdata || text.next_sibling()) return false;
+        out += '>';
+        const char* run = text.value();
+        for (const char* p = run;; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 ? c != '<' && c != '>' && c != '&' : c == '\n') continue;
+            out.append(run, p);
+            if (c == 0) break;
+            if (c < 0x20) return false;
+            out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+            run = p + 1;
+        }
+        out += "</";
+        out += e.name();
+        out += '>';
+    }
+    out += "\n</";
+    out += root.name();
+    out += ">\n";
+    return true;
+}
+
 // Replaces `out` with the document's text, keeping out's capacity.
 void serialiseInto(pugi::xml_document& doc, std::string& out) {
     normaliseDeclaration(doc);
+    out.clear();
+    if (serialiseFlat(doc, out)) return;
     out.clear();
     StringWriter w(out);
     doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
@@ -131,29 +217,42 @@ void clearEntries(Store& s) {
     s.forgetIndex();
 }
 
-// Every element below the root, depth first in document order; the first of each name is
-// the one GetNodeWithName finds. Iterative: a foreign file may nest deeply.
-void buildIndex(Store& s) {
-    s.index.clear();
-    pugi::xml_node root = rootOf(s.doc);
+// Visits the elements below `root` depth first in document order (the order GetNodeWithName
+// searches) until `visit` returns false. Iterative: a foreign file may nest deeply.
+template <typename Visit>
+void walkElements(pugi::xml_node root, Visit&& visit) {
     pugi::xml_node n = root.first_child();
     while (n) {
         if (n.type() == pugi::node_element) {
-            s.index.try_emplace(n.name(), n);
+            if (!visit(n)) return;
             if (pugi::xml_node c = n.first_child()) {
                 n = c;
                 continue;
             }
         }
         while (n && !n.next_sibling() && n != root) n = n.parent();
-        if (!n || n == root) break;
+        if (!n || n == root) return;
         n = n.next_sibling();
     }
-    s.indexed = true;
 }
 
 pugi::xml_node findEntry(Store& s, const std::string& name) {
-    if (!s.indexed) buildIndex(s);
+    if (!s.indexed && s.unindexedLookups++ == 0) {
+        pugi::xml_node found;
+        walkElements(rootOf(s.doc), [&](pugi::xml_node e) {
+            if (name == e.name()) found = e;
+            return !found;
+        });
+        return found;
+    }
+    if (!s.indexed) {
+        s.index.clear();
+        walkElements(rootOf(s.doc), [&](pugi::xml_node e) {
+            s.index.try_emplace(std::string_view(e.name()), e);
+            return true;
+        });
+        s.indexed = true;
+    }
     auto it = s.index.find(name);
     return it == s.index.end() ? pugi::xml_node() : it->second;
 }
@@ -164,7 +263,7 @@ void setEntryText(Store& s, const std::string& name, const std::string& text) {
     if (!node) {
         node = rootOf(s.doc).append_child(name.c_str());
         // the new last element of the document: nothing after it to be found first
-        s.index.emplace(name, node);
+        if (s.indexed) s.index.emplace(std::string_view(node.name()), node);
     } else if (pugi::xml_node only = node.first_child();
                only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
         only.set_value(text.c_str());
@@ -197,11 +296,28 @@ std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, 
     return std::size_t(n1 + n2);
 }
 
-// Decrypts and parses a store file's bytes; on failure `reason` says why (never the key).
-bool decode(const std::vector<std::uint8_t>& bytes, const std::string& fileName, pugi::xml_document& out,
-            std::string& reason) {
-    if (bytes.empty() || bytes.size() % kBlock != 0) {
-        reason = "its length (" + std::to_string(bytes.size()) + " bytes) is not a whole number of blocks";
+// Memory from pugixml's allocator, so a document can take it over; freed unless released.
+struct ParserBuffer {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    ParserBuffer() = default;
+    ParserBuffer(const ParserBuffer&) = delete;
+    ParserBuffer& operator=(const ParserBuffer&) = delete;
+    ~ParserBuffer() {
+        if (data) pugi::get_memory_deallocation_function()(data);
+    }
+    bool allocate(std::size_t n) {
+        data = static_cast<std::uint8_t*>(pugi::get_memory_allocation_function()(n ? n : 1));
+        return data != nullptr;
+    }
+    std::uint8_t* release() { return std::exchange(data, nullptr); }
+};
+
+// Decrypts (in place) and parses a store file's bytes; on failure `reason` says why (never
+// the key).
+bool decode(ParserBuffer& bytes, const std::string& fileName, pugi::xml_document& out, std::string& reason) {
+    if (bytes.size == 0 || bytes.size % kBlock != 0) {
+        reason = "its length (" + std::to_string(bytes.size) + " bytes) is not a whole number of blocks";
         return false;
     }
     std::vector<std::uint8_t> key = SaveStore::KeyFor(fileName);
@@ -210,21 +326,16 @@ bool decode(const std::vector<std::uint8_t>& bytes, const std::string& fileName,
         reason = "it could not be decrypted";
         return false;
     }
-    // Decrypted straight into a buffer the document then owns and parses in place.
-    auto* plain = static_cast<std::uint8_t*>(pugi::get_memory_allocation_function()(bytes.size() + kBlock));
-    if (!plain) {
-        reason = "there is no memory to decrypt it";
-        return false;
-    }
-    std::optional<std::size_t> size = cipherInto(bytes.data(), bytes.size(), key.data(), false, plain);
+    // Whole blocks without padding: CBC may run in place.
+    std::optional<std::size_t> size = cipherInto(bytes.data, bytes.size, key.data(), false, bytes.data);
     if (!size || *size == 0) {
-        pugi::get_memory_deallocation_function()(plain);
         reason = "it could not be decrypted";
         return false;
     }
     std::size_t n = *size;
+    const std::uint8_t* plain = bytes.data;
     while (n > 0 && plain[n - 1] == 0) --n;
-    pugi::xml_parse_result r = out.load_buffer_inplace_own(plain, n, pugi::parse_default | pugi::parse_declaration,
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(bytes.release(), n, pugi::parse_default | pugi::parse_declaration,
                                                            pugi::encoding_utf8);
     if (!r) {
         reason = std::string("its content is not a save document (") + r.description() + ")";
@@ -461,42 +572,41 @@ bool writeDocument(Store& s) {
 
 enum class ReadResult { Ok, IoError, Unreadable };
 
-// A regular file's bytes (through links), read with one sized buffer; nullopt when it is
-// missing, not a regular file or cannot be read. O_NONBLOCK: a fifo put there must not hang.
-std::optional<std::vector<std::uint8_t>> readWhole(const fs::path& file) {
+// A regular file's bytes (through links) into `out`; false when it is missing, not a regular
+// file or cannot be read. O_NONBLOCK: a fifo put there must not hang the load.
+bool readWhole(const fs::path& file, ParserBuffer& out) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !out.allocate(std::size_t(st.st_size))) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::uint8_t> out(std::size_t(st.st_size));
+    const std::size_t want = std::size_t(st.st_size);
     std::size_t got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(out.size() + 4096);  // grown since the fstat
-        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    while (got < want) {
+        ssize_t n = ::read(fd, out.data + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            if (errno == EINTR) continue;
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
-        if (n == 0) break;
+        if (n == 0) break;  // shrunk since the fstat
         got += std::size_t(n);
     }
     ::close(fd);
-    out.resize(got);
-    return out;
+    out.size = got;
+    return true;
 }
 
 ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::xml_document& out,
                     std::string& reason) {
-    std::optional<std::vector<std::uint8_t>> bytes = readWhole(folder / fileName);
-    if (!bytes) {
+    ParserBuffer bytes;
+    if (!readWhole(folder / fileName, bytes)) {
         reason = "it cannot be read";
         return ReadResult::IoError;
     }
-    return decode(*bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
+    return decode(bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
 }
 
 // Every store file of a folder, read. Complete ones come newest first: by the write number
