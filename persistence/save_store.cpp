@@ -1,6 +1,7 @@
 #include "persistence/save_store.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -126,13 +127,41 @@ bool plainValue(std::string_view v, bool inText) {
     return true;
 }
 
-void appendAttributes(pugi::xml_node n, std::string& out) {
+// Writes over a string from its start and cuts it to length at the end; a reused string keeps
+// its capacity and length between writes, so little is cleared or grown again. A store of
+// many small entries is thousands of short pieces.
+class TextOut {
+public:
+    explicit TextOut(std::string& s) : s_(s) {}
+    ~TextOut() { s_.resize(n_); }
+    // Room for `k` more bytes; write through the pointer, then end() at the pointer reached.
+    char* room(std::size_t k) {
+        if (n_ + k > s_.size()) {
+            // grown only by what is asked: a resize clears what it adds
+            if (n_ + k > s_.capacity()) s_.reserve(std::max(2 * s_.capacity(), n_ + k + 4096));
+            s_.resize(n_ + k);
+        }
+        return s_.data() + n_;
+    }
+    void end(char* at) { n_ = std::size_t(at - s_.data()); }
+    void put(std::string_view v) {
+        char* w = room(v.size());
+        std::memcpy(w, v.data(), v.size());
+        end(w + v.size());
+    }
+
+private:
+    std::string& s_;
+    std::size_t n_ = 0;
+};
+
+void appendAttributes(pugi::xml_node n, TextOut& out) {
     for (pugi::xml_attribute a : n.attributes()) {
-        out += ' ';
-        out += a.name();
-        out += "=\"";
-        out += a.value();
-        out += '"';
+        out.put(" ");
+        out.put(a.name());
+        out.put("=\"");
+        out.put(a.value());
+        out.put("\"");
     }
 }
 
@@ -142,63 +171,89 @@ bool plainAttributes(pugi::xml_node n) {
     return true;
 }
 
+// Bytes of entry text that need more than copying: the three escaped ones, the end, and the
+// control characters pugixml writes as references (here: give up and let it).
+constexpr std::array<bool, 256> kTextStops = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = c != '\n';
+    t['<'] = t['>'] = t['&'] = true;
+    return t;
+}();
+
 // The text pugixml's save (two-space indent, default format, UTF-8) gives for the usual
 // store: the declaration, then the root holding entries that are empty or one run of text
-// without characters to escape but those of the entry text ('<', '>', '&'). Anything else
-// (comments, nesting, attributes on entries, control characters) returns false and goes
-// through pugixml. A store write is mostly this walk and the cipher.
-bool serialiseFlat(pugi::xml_document& doc, std::string& out) {
+// without control characters but line feeds. Anything else (comments, nesting, attributes on
+// entries, other control characters) returns false and goes through pugixml. A store write
+// is mostly this walk and the cipher.
+bool serialiseFlat(pugi::xml_document& doc, std::string& into) {
     pugi::xml_node decl = doc.first_child();
     pugi::xml_node root = decl.next_sibling();
     if (decl.type() != pugi::node_declaration || root.type() != pugi::node_element || root.next_sibling() ||
         !plainAttributes(decl) || !plainAttributes(root))
         return false;
-    out += "<?";
-    out += decl.name();
+    TextOut out(into);
+    out.put("<?");
+    out.put(decl.name());
     appendAttributes(decl, out);
-    out += "?>\n<";
-    out += root.name();
+    out.put("?>\n<");
+    out.put(root.name());
     appendAttributes(root, out);
     if (!root.first_child()) {
-        out += " />\n";
+        out.put(" />\n");
         return true;
     }
-    out += '>';
+    out.put(">");
     for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
         if (e.type() != pugi::node_element || e.first_attribute()) return false;
         pugi::xml_node text = e.first_child();
-        out += "\n  <";
-        out += e.name();
+        const std::string_view name = e.name();
         if (!text) {
-            out += " />";
+            out.put("\n  <");
+            out.put(name);
+            out.put(" />");
             continue;
         }
         if (text.type() != pugi::node_pcdata || text.next_sibling()) return false;
-        out += '>';
         const char* run = text.value();
+        const std::size_t length = std::strlen(run);
+        // every byte escaped at most to five ("&amp;"), the name twice and eight of markup
+        char* w = out.room(2 * name.size() + 5 * length + 8);
+        std::memcpy(w, "\n  <", 4);
+        std::memcpy(w + 4, name.data(), name.size());
+        w += 4 + name.size();
+        *w++ = '>';
         for (const char* p = run;; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
-            if (c >= 0x20 ? c != '<' && c != '>' && c != '&' : c == '\n') continue;
-            out.append(run, p);
+            if (!kTextStops[c]) continue;
+            std::memcpy(w, run, std::size_t(p - run));
+            w += p - run;
             if (c == 0) break;
             if (c < 0x20) return false;
-            out += c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;";
+            if (c == '&') {
+                std::memcpy(w, "&amp;", 5);
+                w += 5;
+            } else {
+                std::memcpy(w, c == '<' ? "&lt;" : "&gt;", 4);
+                w += 4;
+            }
             run = p + 1;
         }
-        out += "</";
-        out += e.name();
-        out += '>';
+        *w++ = '<';
+        *w++ = '/';
+        std::memcpy(w, name.data(), name.size());
+        w += name.size();
+        *w++ = '>';
+        out.end(w);
     }
-    out += "\n</";
-    out += root.name();
-    out += ">\n";
+    out.put("\n</");
+    out.put(root.name());
+    out.put(">\n");
     return true;
 }
 
 // Replaces `out` with the document's text, keeping out's capacity.
 void serialiseInto(pugi::xml_document& doc, std::string& out) {
     normaliseDeclaration(doc);
-    out.clear();
     if (serialiseFlat(doc, out)) return;
     out.clear();
     StringWriter w(out);
