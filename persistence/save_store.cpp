@@ -334,8 +334,8 @@ void setEntryText(Store& s, const std::string& name, const std::string& text) {
     node.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
-// AES-128-CBC without padding of `size` bytes (whole blocks) from `in` to `out`, which has
-// room for size + kBlock; the bytes written, or nullopt (logged).
+// AES-128-CBC without padding of `size` bytes (whole blocks) from `in` to `out` (which may be
+// `in`): with padding off exactly `size` bytes come out. The bytes written, or nullopt (logged).
 std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, const std::uint8_t* key,
                                       bool encrypt, std::uint8_t* out) {
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -390,8 +390,8 @@ bool decode(ParserBuffer& bytes, const std::string& fileName, pugi::xml_document
     std::size_t n = *size;
     const std::uint8_t* plain = bytes.data;
     while (n > 0 && plain[n - 1] == 0) --n;
-    pugi::xml_parse_result r = out.load_buffer_inplace_own(bytes.release(), n, pugi::parse_default | pugi::parse_declaration,
-                                                           pugi::encoding_utf8);
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(
+        bytes.release(), n, pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) {
         reason = std::string("its content is not a save document (") + r.description() + ")";
         return false;
