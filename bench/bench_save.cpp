@@ -105,6 +105,39 @@ void BM_SaveStoreWriteRead1000(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStoreWriteRead1000)->Unit(benchmark::kMicrosecond);
 
+// Every entry of a full store set again (each one found by name), as a game saving its state.
+void BM_SaveStoreSetEntries1000(benchmark::State& state) {
+    TempData tmp;
+    setFlags();
+    bool v = false;
+    for (auto _ : state) {
+        v = !v;
+        for (int i = 0; i < kEntries; ++i) SaveStore::SetEntry<bool>("flag" + std::to_string(i), v);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kEntries);
+}
+BENCHMARK(BM_SaveStoreSetEntries1000)->Unit(benchmark::kMicrosecond);
+
+// The same value texts into the same text nodes, held in an array: no lookup by name.
+void BM_BareSetTextNodes1000(benchmark::State& state) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("saves");
+    std::vector<pugi::xml_node> texts;
+    for (int i = 0; i < kEntries; ++i)
+        texts.push_back(root.append_child(("flag" + std::to_string(i)).c_str()).append_child(pugi::node_pcdata));
+    bool v = false;
+    for (auto _ : state) {
+        v = !v;
+        for (int i = 0; i < kEntries; ++i) {
+            std::string name = "flag" + std::to_string(i);
+            benchmark::DoNotOptimize(name.data());
+            texts[std::size_t(i)].set_value(SaveStore::ValueText(v).c_str());
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kEntries);
+}
+BENCHMARK(BM_BareSetTextNodes1000)->Unit(benchmark::kMicrosecond);
+
 // ---------- bare: the same bytes and the same durable file steps ----------
 
 Bytes aes(const Bytes& in, const unsigned char* key, bool encrypt) {
