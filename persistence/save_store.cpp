@@ -1,6 +1,7 @@
 #include "persistence/save_store.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -11,8 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -48,6 +52,17 @@ struct Store {
     bool clearedWhileBlocked = false;
     // Write number of the last file written or read; the next write carries one more.
     std::uint64_t seq = 0;
+    // Entry name (viewing the element's own name) -> the element GetNodeWithName would find
+    // below the root. Built at the second lookup after a load: one walk is cheaper for a
+    // single read. Forgotten whenever elements leave the document or it is replaced.
+    std::unordered_map<std::string_view, pugi::xml_node> index;
+    bool indexed = false;
+    int unindexedLookups = 0;
+    void forgetIndex() {
+        index.clear();
+        indexed = false;
+        unindexedLookups = 0;
+    }
 };
 
 struct State {
@@ -57,6 +72,9 @@ struct State {
     std::map<std::string, std::unique_ptr<Store>> folders;
     SaveStore::Faults faults;
     bool memoryOnly = false;
+    // Reused across writes: the serialised text (padded in place) and its ciphertext.
+    std::string plain;
+    std::vector<std::uint8_t> cipher;
 };
 
 State& state() {
@@ -93,37 +111,287 @@ void normaliseDeclaration(pugi::xml_document& doc) {
 }
 
 struct StringWriter : pugi::xml_writer {
-    std::string out;
+    std::string& out;
+    explicit StringWriter(std::string& into) : out(into) {}
     void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-std::string serialise(pugi::xml_document& doc) {
+// Bytes pugixml writes as they are in text and attribute values: no markup, no quotes and no
+// control characters (which it writes as references).
+bool plainValue(std::string_view v, bool inText) {
+    for (unsigned char c : v) {
+        if (c == '&' || c == '<' || c == '>') return false;
+        if (c < 0x20 && !(inText && c == '\n')) return false;
+        if (!inText && (c == '"' || c == '\'')) return false;
+    }
+    return true;
+}
+
+// Writes over a string from its start and cuts it to length at the end; a reused string keeps
+// its capacity and length between writes, so little is cleared or grown again. A store of
+// many small entries is thousands of short pieces.
+class TextOut {
+public:
+    explicit TextOut(std::string& s) : s_(s) {}
+    ~TextOut() { s_.resize(n_); }
+    // Room for `k` more bytes; write through the pointer, then end() at the pointer reached.
+    char* room(std::size_t k) {
+        if (n_ + k > s_.size()) {
+            // grown only by what is asked: a resize clears what it adds
+            if (n_ + k > s_.capacity()) s_.reserve(std::max(2 * s_.capacity(), n_ + k + 4096));
+            s_.resize(n_ + k);
+        }
+        return s_.data() + n_;
+    }
+    void end(char* at) { n_ = std::size_t(at - s_.data()); }
+    void put(std::string_view v) {
+        char* w = room(v.size());
+        std::memcpy(w, v.data(), v.size());
+        end(w + v.size());
+    }
+
+private:
+    std::string& s_;
+    std::size_t n_ = 0;
+};
+
+void appendAttributes(pugi::xml_node n, TextOut& out) {
+    for (pugi::xml_attribute a : n.attributes()) {
+        out.put(" ");
+        out.put(a.name());
+        out.put("=\"");
+        out.put(a.value());
+        out.put("\"");
+    }
+}
+
+bool plainAttributes(pugi::xml_node n) {
+    for (pugi::xml_attribute a : n.attributes())
+        if (!plainValue(a.value(), false)) return false;
+    return true;
+}
+
+// Bytes of entry text that need more than copying: the three escaped ones, the end, and the
+// control characters pugixml writes as references (here: give up and let it).
+constexpr std::array<bool, 256> kTextStops = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = c != '\n';
+    t['<'] = t['>'] = t['&'] = true;
+    return t;
+}();
+
+// The text pugixml's save (two-space indent, default format, UTF-8) gives for the usual
+// store: the declaration, then the root holding entries that are empty or one run of text
+// without control characters but line feeds. Anything else (comments, nesting, attributes on
+// entries, other control characters) returns false and goes through pugixml. A store write
+// is mostly this walk and the cipher.
+bool serialiseFlat(pugi::xml_document& doc, std::string& into) {
+    pugi::xml_node decl = doc.first_child();
+    pugi::xml_node root = decl.next_sibling();
+    if (decl.type() != pugi::node_declaration || root.type() != pugi::node_element || root.next_sibling() ||
+        !plainAttributes(decl) || !plainAttributes(root))
+        return false;
+    TextOut out(into);
+    out.put("<?");
+    out.put(decl.name());
+    appendAttributes(decl, out);
+    out.put("?>\n<");
+    out.put(root.name());
+    appendAttributes(root, out);
+    if (!root.first_child()) {
+        out.put(" />\n");
+        return true;
+    }
+    out.put(">");
+    for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element || e.first_attribute()) return false;
+        pugi::xml_node text = e.first_child();
+        const std::string_view name = e.name();
+        if (!text) {
+            out.put("\n  <");
+            out.put(name);
+            out.put(" />");
+            continue;
+        }
+        if (text.type() != pugi::node_pcdata || text.next_sibling()) return false;
+        const char* run = text.value();
+        const std::size_t length = std::strlen(run);
+        // every byte escaped at most to five ("&amp;"), the name twice and eight of markup
+        char* w = out.room(2 * name.size() + 5 * length + 8);
+        std::memcpy(w, "\n  <", 4);
+        std::memcpy(w + 4, name.data(), name.size());
+        w += 4 + name.size();
+        *w++ = '>';
+        for (const char* p = run;; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (!kTextStops[c]) continue;
+            std::memcpy(w, run, std::size_t(p - run));
+            w += p - run;
+            if (c == 0) break;
+            if (c < 0x20) return false;
+            if (c == '&') {
+                std::memcpy(w, "&amp;", 5);
+                w += 5;
+            } else {
+                std::memcpy(w, c == '<' ? "&lt;" : "&gt;", 4);
+                w += 4;
+            }
+            run = p + 1;
+        }
+        *w++ = '<';
+        *w++ = '/';
+        std::memcpy(w, name.data(), name.size());
+        w += name.size();
+        *w++ = '>';
+        out.end(w);
+    }
+    out.put("\n</");
+    out.put(root.name());
+    out.put(">\n");
+    return true;
+}
+
+// Replaces `out` with the document's text, keeping out's capacity.
+void serialiseInto(pugi::xml_document& doc, std::string& out) {
     normaliseDeclaration(doc);
-    StringWriter w;
+    if (serialiseFlat(doc, out)) return;
+    out.clear();
+    StringWriter w(out);
     doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
-    return std::move(w.out);
 }
 
-void clearEntries(pugi::xml_document& doc) {
-    pugi::xml_node root = rootOf(doc);
+std::string serialise(pugi::xml_document& doc) {
+    std::string out;
+    serialiseInto(doc, out);
+    return out;
+}
+
+void clearEntries(Store& s) {
+    pugi::xml_node root = rootOf(s.doc);
     while (root.first_child()) root.remove_child(root.first_child());
+    s.forgetIndex();
 }
 
-// Decrypts and parses a store file's bytes; on failure `reason` says why (never the key).
-bool decode(const std::vector<std::uint8_t>& bytes, const std::string& fileName, pugi::xml_document& out,
-            std::string& reason) {
-    if (bytes.empty() || bytes.size() % kBlock != 0) {
-        reason = "its length (" + std::to_string(bytes.size()) + " bytes) is not a whole number of blocks";
+// Visits the elements below `root` depth first in document order (the order GetNodeWithName
+// searches) until `visit` returns false. Iterative: a foreign file may nest deeply.
+template <typename Visit>
+void walkElements(pugi::xml_node root, Visit&& visit) {
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element) {
+            if (!visit(n)) return;
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        }
+        while (n && !n.next_sibling() && n != root) n = n.parent();
+        if (!n || n == root) return;
+        n = n.next_sibling();
+    }
+}
+
+pugi::xml_node findEntry(Store& s, const std::string& name) {
+    if (!s.indexed && s.unindexedLookups++ == 0) {
+        pugi::xml_node found;
+        walkElements(rootOf(s.doc), [&](pugi::xml_node e) {
+            if (name == e.name()) found = e;
+            return !found;
+        });
+        return found;
+    }
+    if (!s.indexed) {
+        s.index.clear();
+        walkElements(rootOf(s.doc), [&](pugi::xml_node e) {
+            s.index.try_emplace(std::string_view(e.name()), e);
+            return true;
+        });
+        s.indexed = true;
+    }
+    auto it = s.index.find(name);
+    return it == s.index.end() ? pugi::xml_node() : it->second;
+}
+
+// SetFrom through the index.
+void setEntryText(Store& s, const std::string& name, const std::string& text) {
+    pugi::xml_node node = findEntry(s, name);
+    if (!node) {
+        node = rootOf(s.doc).append_child(name.c_str());
+        // the new last element of the document: nothing after it to be found first
+        if (s.indexed) s.index.emplace(std::string_view(node.name()), node);
+    } else if (pugi::xml_node only = node.first_child();
+               only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
+        only.set_value(text.c_str());
+        return;
+    } else {
+        bool elementsGone = false;
+        while (pugi::xml_node c = node.first_child()) {
+            elementsGone = elementsGone || c.type() == pugi::node_element;
+            node.remove_child(c);
+        }
+        if (elementsGone) s.forgetIndex();
+    }
+    node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+// AES-128-CBC without padding of `size` bytes (whole blocks) from `in` to `out` (which may be
+// `in`): with padding off exactly `size` bytes come out. The bytes written, or nullopt (logged).
+std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, const std::uint8_t* key,
+                                      bool encrypt, std::uint8_t* out) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n1 = 0, n2 = 0;
+    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, key, encrypt ? 1 : 0) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &n1, in, int(size)) == 1 &&
+              EVP_CipherFinal_ex(ctx, out + n1, &n2) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok) {
+        engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
+        return std::nullopt;
+    }
+    return std::size_t(n1 + n2);
+}
+
+// Memory from pugixml's allocator, so a document can take it over; freed unless released.
+struct ParserBuffer {
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    ParserBuffer() = default;
+    ParserBuffer(const ParserBuffer&) = delete;
+    ParserBuffer& operator=(const ParserBuffer&) = delete;
+    ~ParserBuffer() {
+        if (data) pugi::get_memory_deallocation_function()(data);
+    }
+    bool allocate(std::size_t n) {
+        data = static_cast<std::uint8_t*>(pugi::get_memory_allocation_function()(n ? n : 1));
+        return data != nullptr;
+    }
+    std::uint8_t* release() { return std::exchange(data, nullptr); }
+};
+
+// Decrypts (in place) and parses a store file's bytes; on failure `reason` says why (never
+// the key).
+bool decode(ParserBuffer& bytes, const std::string& fileName, pugi::xml_document& out, std::string& reason) {
+    if (bytes.size == 0 || bytes.size % kBlock != 0) {
+        reason = "its length (" + std::to_string(bytes.size) + " bytes) is not a whole number of blocks";
         return false;
     }
-    std::vector<std::uint8_t> plain = SaveStore::DecryptData(bytes, SaveStore::KeyFor(fileName));
-    if (plain.empty()) {
+    std::vector<std::uint8_t> key = SaveStore::KeyFor(fileName);
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
         reason = "it could not be decrypted";
         return false;
     }
-    while (!plain.empty() && plain.back() == 0) plain.pop_back();
-    pugi::xml_parse_result r = out.load_buffer(plain.data(), plain.size(),
-                                               pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    // Whole blocks without padding: CBC may run in place.
+    std::optional<std::size_t> size = cipherInto(bytes.data, bytes.size, key.data(), false, bytes.data);
+    if (!size || *size == 0) {
+        reason = "it could not be decrypted";
+        return false;
+    }
+    std::size_t n = *size;
+    const std::uint8_t* plain = bytes.data;
+    while (n > 0 && plain[n - 1] == 0) --n;
+    pugi::xml_parse_result r = out.load_buffer_inplace_own(
+        bytes.release(), n, pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) {
         reason = std::string("its content is not a save document (") + r.description() + ")";
         return false;
@@ -227,7 +495,7 @@ bool syncFolder(const fs::path& folder, std::string& error) {
 
 // Writes `bytes` as `<folder>/<name>`: in full to "<name>.tmp", flushed, renamed, then the
 // folder flushed. A crash leaves at most the tmp file, which the next load removes.
-bool writeStoreFile(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
+bool writeStoreFile(const fs::path& folder, const std::string& name, const std::uint8_t* bytes, std::size_t size,
                     std::string& error) {
     const SaveStore::Faults& faults = state().faults;
     const fs::path file = folder / name;
@@ -242,8 +510,8 @@ bool writeStoreFile(const fs::path& folder, const std::string& name, const std::
         error = errnoText("cannot create", tmp);
         return false;
     }
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = faults.stopMidWrite ? bytes.size() / 2 : bytes.size();
+    const std::uint8_t* p = bytes;
+    std::size_t left = faults.stopMidWrite ? size / 2 : size;
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
@@ -306,19 +574,33 @@ bool writeDocument(Store& s) {
     pugi::xml_attribute seq = root.attribute(kSeqAttribute);
     if (!seq) seq = root.append_attribute(kSeqAttribute);
     seq.set_value(std::to_string(s.seq).c_str());
-    std::string text = serialise(s.doc);
+    State& st = state();
+    std::string& text = st.plain;
+    serialiseInto(s.doc, text);
+    const std::size_t textSize = text.size();
     std::vector<std::string> old = SaveStore::StoreFiles(folder);
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return writeFailed("Cannot create save folder " + folder.string() + ": " + ec.message());
     std::optional<std::string> name = drawStoreName(folder);
     if (!name) return writeFailed("Cannot draw a name for a new save file in " + folder.string());
-    std::vector<std::uint8_t> bytes =
-        SaveStore::EncryptData(std::vector<std::uint8_t>(text.begin(), text.end()), SaveStore::KeyFor(*name));
-    if (bytes.empty() && !text.empty()) return writeFailed("Cannot encrypt save file " + (folder / *name).string());
+    // Zero padding to whole blocks, added in place; encrypted into the reused buffer.
+    text.resize((textSize + kBlock - 1) / kBlock * kBlock, '\0');
+    std::vector<std::uint8_t> key = SaveStore::KeyFor(*name);
+    std::optional<std::size_t> size;
+    if (key.size() != kBlock) {
+        engine::log::error("Save key must be 16 bytes");
+    } else {
+        st.cipher.resize(text.size() + kBlock);
+        size = cipherInto(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), key.data(), true,
+                          st.cipher.data());
+    }
+    if ((!size || *size == 0) && textSize != 0)
+        return writeFailed("Cannot encrypt save file " + (folder / *name).string());
     std::string error;
     // Until the new name is durable the old files stay: they are the only save that is.
-    if (!writeStoreFile(folder, *name, bytes, error)) return writeFailed("Save failed: " + error);
+    if (!writeStoreFile(folder, *name, st.cipher.data(), size.value_or(0), error))
+        return writeFailed("Save failed: " + error);
     if (faults.stopBeforeRemovingOld)
         return writeFailed("Save stopped before removing the old save file (simulated)");
     bool removedAll = true;
@@ -345,14 +627,41 @@ bool writeDocument(Store& s) {
 
 enum class ReadResult { Ok, IoError, Unreadable };
 
+// A regular file's bytes (through links) into `out`; false when it is missing, not a regular
+// file or cannot be read. O_NONBLOCK: a fifo put there must not hang the load.
+bool readWhole(const fs::path& file, ParserBuffer& out) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !out.allocate(std::size_t(st.st_size))) {
+        ::close(fd);
+        return false;
+    }
+    const std::size_t want = std::size_t(st.st_size);
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(fd, out.data + got, want - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;  // shrunk since the fstat
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    out.size = got;
+    return true;
+}
+
 ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::xml_document& out,
                     std::string& reason) {
-    std::optional<std::vector<std::uint8_t>> bytes = engine::files::readBytes(folder / fileName);
-    if (!bytes) {
+    ParserBuffer bytes;
+    if (!readWhole(folder / fileName, bytes)) {
         reason = "it cannot be read";
         return ReadResult::IoError;
     }
-    return decode(*bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
+    return decode(bytes, fileName, out, reason) ? ReadResult::Ok : ReadResult::Unreadable;
 }
 
 // Every store file of a folder, read. Complete ones come newest first: by the write number
@@ -439,6 +748,7 @@ void removeLeftovers(const fs::path& folder) {
 // folder that cannot take files shows up here already; then it is written encrypted under a
 // fresh name and the temp file removed.
 void createNew(Store& s) {
+    s.forgetIndex();
     pugi::xml_document empty;
     makeEmpty(empty);
     fs::path temp = s.folder / kTempName;
@@ -476,12 +786,13 @@ bool setAsideUnreadable(Store& s, const std::string& fileName, const std::string
 // Files that were not read or not moved aside keep the store from writing (a write would
 // remove them); the newest complete file, if any, is still what the store reads.
 void loadStore(Store& s) {
+    s.forgetIndex();
     if (state().memoryOnly) {
         Scan scan = scanFolder(s.folder);
         if (scan.complete.empty()) {
             makeEmpty(s.doc);
         } else {
-            s.doc.reset(scan.complete.front()->doc);
+            s.doc = std::move(scan.complete.front()->doc);
             s.seq = scan.complete.front()->seq;
         }
         return;
@@ -508,7 +819,7 @@ void loadStore(Store& s) {
         return;
     }
     Scan::Complete& newest = *scan.complete.front();
-    s.doc.reset(newest.doc);
+    s.doc = std::move(newest.doc);
     s.seq = newest.seq;
     if (blocked || scan.complete.size() == 1) return;
     std::vector<std::string> older;
@@ -537,7 +848,8 @@ bool retryBlockedRead(Store& s) {
             pugi::xml_node target = rootOf(newest.doc);
             for (pugi::xml_node e : rootOf(s.doc).children())
                 if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
-            s.doc.reset(newest.doc);
+            s.doc = std::move(newest.doc);
+            s.forgetIndex();
         }
     }
     s.readBlocked = false;
@@ -647,7 +959,7 @@ void setIn(Store& s, const std::string& name, const T& value) {
             return;
         }
     }
-    SaveStore::SetFrom(rootOf(s.doc), name, SaveStore::ValueText(value));
+    setEntryText(s, name, SaveStore::ValueText(value));
 }
 
 // An entry whose text is not a value of T (damaged, or written with another type) logs an
@@ -655,7 +967,7 @@ void setIn(Store& s, const std::string& name, const T& value) {
 template <SaveValue T>
 T getIn(Store& s, const std::string& name) {
     if (!checkName(name)) return T{};
-    pugi::xml_node node = SaveStore::GetNodeWithName(rootOf(s.doc), name);
+    pugi::xml_node node = findEntry(s, name);
     if (!node) return T{};
     std::optional<T> v = SaveStore::ParseValueText<T>(node.text().get());
     if (!v) {
@@ -788,18 +1100,9 @@ std::size_t halfOffset(const std::string& s) {
 std::vector<std::uint8_t> runCipher(const std::vector<std::uint8_t>& in, const std::vector<std::uint8_t>& key,
                                     bool encrypt) {
     std::vector<std::uint8_t> out(in.size() + kBlock);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n1 = 0, n2 = 0;
-    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key.data(), key.data(), encrypt ? 1 : 0) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-              EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), int(in.size())) == 1 &&
-              EVP_CipherFinal_ex(ctx, out.data() + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    if (!ok) {
-        engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
-        return {};
-    }
-    out.resize(std::size_t(n1 + n2));
+    std::optional<std::size_t> n = cipherInto(in.data(), in.size(), key.data(), encrypt, out.data());
+    if (!n) return {};
+    out.resize(*n);
     return out;
 }
 
@@ -841,7 +1144,7 @@ void SaveStore::SaveClear() {
     std::lock_guard lock(st.mutex);
     ensureMain();
     auto clear = [](Store& s) {
-        clearEntries(s.doc);
+        clearEntries(s);
         if (s.readBlocked) s.clearedWhileBlocked = true;
     };
     clear(st.main);
@@ -1036,6 +1339,7 @@ void SaveStore::ResetForTests() {
     std::lock_guard lock(st.mutex);
     st.mainLoaded = false;
     st.main.doc.reset();
+    st.main.forgetIndex();
     st.main.readBlocked = false;
     st.main.clearedWhileBlocked = false;
     st.main.seq = 0;
