@@ -115,9 +115,11 @@ void BoardFrames(benchmark::State& state, Kind kind) {
     for (auto _ : state) {
         t += 0.05f;
         for (std::size_t i = 0; i < b.pieces.size(); ++i) {
-            Vec3& p = b.pieces[i]->transform()->localPosition;
+            Transform* tr = b.pieces[i]->transform();
+            Vec3 p = tr->localPosition;
             p.x += 0.01f * std::sin(t + float(i));
             p.y += 0.01f * std::cos(t + float(i));
+            tr->localPosition = p;
         }
         render::renderFrame();
     }
@@ -153,7 +155,7 @@ void BM_MaskedPieceRebuild(benchmark::State& state) {
     float dx = 0.001f;  // a tenth of a pixel
     for (auto _ : state) {
         dx = -dx;
-        mask->localPosition.x = dx;
+        mask->localPosition = {dx, mask->localPosition.y, mask->localPosition.z};
         benchmark::DoNotOptimize(sr->drawTexture(render::sdlRenderer(), masks, &part));
     }
     state.counters["rebuilds"] = double(sr->maskRebuilds());

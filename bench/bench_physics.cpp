@@ -1,5 +1,5 @@
 // A press hit-test against 1,000 colliders: the ray from the camera through a screen point,
-// every 2D collider crossed, nearest first. Boxes and circles spread over the screen at
+// every 2D collider crossed, nearest first; still, and with one collider moving. Boxes and circles spread over the screen at
 // depths 0..10. The baseline is the bare work it stands for: one plane intersection and one
 // rectangle test per collider over 1,000 plain structs, and sorting what was hit.
 #include <benchmark/benchmark.h>
@@ -91,6 +91,32 @@ void pressHitTest(benchmark::State& state, bool autoSync) {
 void BM_PressHitTest_1000Colliders(benchmark::State& state) { pressHitTest(state, true); }
 void BM_PressHitTest_1000Colliders_NoAutoSync(benchmark::State& state) { pressHitTest(state, false); }
 
+// The same presses while one collider moves before each: the press brings that one body
+// up to date and checks the others' stamps.
+void BM_PressHitTest_1000Colliders_OneMovedEach(benchmark::State& state) {
+    Scene scene;
+    std::vector<engine::Vec3> screens;
+    for (engine::Vec2 p : presses()) screens.push_back(scene.camera->worldToScreenPoint({p.x, p.y, 0}));
+    engine::Transform* moved = engine::physics2d::RaycastAll({{0, 0, -10}, {0, 0, 1}}).empty()
+                                   ? nullptr
+                                   : engine::physics2d::RaycastAll({{0, 0, -10}, {0, 0, 1}}).front().collider->transform();
+    if (!moved) {
+        state.SkipWithError("no collider under the centre");
+        return;
+    }
+    std::size_t i = 0, hits = 0;
+    float x = 0;
+    for (auto _ : state) {
+        x = x > 0 ? -0.01f : 0.01f;
+        moved->localPosition = {x, moved->localPosition.y, moved->localPosition.z};
+        auto ray = engine::physics::screenPointToRay(scene.camera, screens[i++ % screens.size()]);
+        auto all = engine::physics2d::RaycastAll(ray);
+        hits += all.size();
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.counters["hits/press"] = double(hits) / double(state.iterations());
+}
+
 // The same question over plain structs: plane, point, rectangle (circles by their square
 // bounds, as a broad test would), then nearest first.
 struct Flat {
@@ -132,6 +158,7 @@ void BM_Baseline_PlaneAndRectangleLoop(benchmark::State& state) {
 
 BENCHMARK(BM_PressHitTest_1000Colliders);
 BENCHMARK(BM_PressHitTest_1000Colliders_NoAutoSync);
+BENCHMARK(BM_PressHitTest_1000Colliders_OneMovedEach);
 BENCHMARK(BM_Baseline_PlaneAndRectangleLoop);
 
 }  // namespace benchphysics

@@ -48,7 +48,10 @@ void BM_LayerSorting200x10Moving(benchmark::State& state) {
     float t = 0;
     for (auto _ : state) {
         t += 0.013f;
-        for (std::size_t i = 0; i < movers.size(); ++i) movers[i]->transform()->localPosition.x = std::sin(t + float(i)) * 5;
+        for (std::size_t i = 0; i < movers.size(); ++i) {
+            Transform* tr = movers[i]->transform();
+            tr->localPosition = {std::sin(t + float(i)) * 5, tr->localPosition.y, tr->localPosition.z};
+        }
         app::step();
     }
     world::reset();

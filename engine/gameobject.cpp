@@ -65,6 +65,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* child) {
             auto owned = std::move(*it);
             children_.erase(it);
             owned->parent_ = nullptr;
+            owned->transform_->markChanged();
             return owned;
         }
     return nullptr;
@@ -74,6 +75,7 @@ void GameObject::attachChild(std::unique_ptr<GameObject> child, int index) {
     GameObject* raw = child.get();
     raw->parent_ = this;
     raw->sceneRoot_ = nullptr;
+    raw->transform_->markChanged();
     if (index < 0 || index > int(children_.size())) children_.push_back(std::move(child));
     else children_.insert(children_.begin() + index, std::move(child));
     std::function<void(GameObject*)> setLiveAll = [&](GameObject* g) {
@@ -349,7 +351,7 @@ Mat4 Transform::localToWorld() const {
 
 Vec3 Transform::position() const {
     Transform* p = parent();
-    return p ? p->localToWorld().point(localPosition) : localPosition;
+    return p ? p->localToWorld().point(localPosition) : localPosition.get();
 }
 
 void Transform::setPosition(Vec3 world) {

@@ -8,6 +8,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/routine.h"
+#include "engine/tracked.h"
 
 namespace engine {
 
@@ -183,15 +184,32 @@ private:
 };
 
 // Placement of a scene object: local position, rotation and scale under its parent.
+// Writes to the three local values (and moves in the hierarchy) stamp the transform, so
+// a consumer can ask whether its world placement changed since it last looked.
 class Transform : public Component {
     WW_TYPE(Transform)
+    std::uint64_t changedAt_ = 0;
+
 public:
+    Transform() { stampChange(changedAt_); }
     void visit(Visitor& v) override;
     bool wantsUpdate() const override { return false; }
 
-    Vec3 localPosition{0, 0, 0};
-    Quat localRotation{};
-    Vec3 localScale{1, 1, 1};
+    Tracked<Vec3> localPosition{Vec3{0, 0, 0}, &changedAt_};
+    Tracked<Quat> localRotation{Quat{}, &changedAt_};
+    Tracked<Vec3> localScale{Vec3{1, 1, 1}, &changedAt_};
+
+    // Clock value (engine/tracked.h) of the last change of the local values or parent.
+    std::uint64_t changedAt() const { return changedAt_; }
+    // The world placement may differ from when the clock read `seen`: this transform or an
+    // ancestor changed since.
+    bool changedSince(std::uint64_t seen) const {
+        if (changedAt_ > seen) return true;
+        for (const GameObject* g = gameObject() ? gameObject()->parent() : nullptr; g; g = g->parent())
+            if (g->transform()->changedAt_ > seen) return true;
+        return false;
+    }
+    void markChanged() { stampChange(changedAt_); }
 
     Mat4 localToWorld() const;
     Mat4 worldToLocal() const { return localToWorld().inverse(); }

@@ -35,7 +35,7 @@ engine::GameObject* MakeCopy(engine::GameObject* original, engine::GameObject* p
     go->setName(name);
     go->setActive(false);
     if (auto* rt = go->rectTransform()) rt->anchoredPosition = {0, 0};
-    go->transform()->localPosition.z = 0;
+    go->transform()->localPosition = {go->transform()->localPosition.x, go->transform()->localPosition.y, 0};
     return go;
 }
 
@@ -311,7 +311,7 @@ void MenuDisplay::CheckPresence() {
 void MenuDisplay::PutInGrid(engine::GameObject* button, engine::GameObject* grid) {
     button->setParent(grid, false);
     if (auto* rt = button->rectTransform()) rt->anchoredPosition = {0, 0};
-    button->transform()->localPosition.z = 0;
+    button->transform()->localPosition = {button->transform()->localPosition.x, button->transform()->localPosition.y, 0};
     button->transform()->localScale = {1, 1, 1};
     button->setActive(false);
 }
@@ -433,7 +433,7 @@ void MenuDisplay::SetToDisplayed(engine::GameObject* obj) {
         rt->anchorMax = {0, 0.5f};
         rt->anchoredPosition = {width + w * 0.5f, 0};
     }
-    obj->transform()->localPosition.z = 0;
+    obj->transform()->localPosition = {obj->transform()->localPosition.x, obj->transform()->localPosition.y, 0};
     width += w;
     _toPlay.push_back(obj);
     _displayedInstances.push_back(obj);

@@ -49,7 +49,7 @@ void DragLine::OnDrag(PointerEventData& eventData) {
     const float d = std::hypot(it.x - here.x, it.y - here.y);
     if (!useMargin || d < margin || samples == 0) {
         t->setPosition(Vec3{it.x, it.y, here.z});
-        t->localPosition.z = initPos.z;
+        t->localPosition = {t->localPosition.x, t->localPosition.y, initPos.z};
     }
     if (isTrail) UpdateDragLines();
     if (target) target->Draging(this);

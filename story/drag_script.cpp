@@ -183,7 +183,7 @@ void DragScript::MoveToScreenPoint(Vec2 screen) {
     const Vec3 w = cam->screenToWorldPoint(Vec3{screen.x, screen.y, 0});
     Transform* t = transform();
     t->setPosition(Vec3{w.x, w.y, t->position().z});
-    t->localPosition.z = initPos.z;
+    t->localPosition = {t->localPosition.x, t->localPosition.y, initPos.z};
 }
 
 Vec2 DragScript::CurrentPointerPosition(const PointerEventData& eventData) {

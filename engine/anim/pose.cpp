@@ -98,9 +98,18 @@ void write(GameObject& go, const Writes& w) {
     };
     Transform* t = go.transform();
     if (t) {
-        for (int i = 0; i < 3; ++i) {
-            if (w.has[int(P::LocalPositionX) + i]) (&t->localPosition.x)[i] = w.v[int(P::LocalPositionX) + i];
-            if (w.has[int(P::LocalScaleX) + i]) (&t->localScale.x)[i] = w.v[int(P::LocalScaleX) + i];
+        // Whole values are written back, so the transform sees the change.
+        if (any(int(P::LocalPositionX), int(P::LocalPositionZ))) {
+            Vec3 p = t->localPosition;
+            for (int i = 0; i < 3; ++i)
+                if (w.has[int(P::LocalPositionX) + i]) (&p.x)[i] = w.v[int(P::LocalPositionX) + i];
+            t->localPosition = p;
+        }
+        if (any(int(P::LocalScaleX), int(P::LocalScaleZ))) {
+            Vec3 s = t->localScale;
+            for (int i = 0; i < 3; ++i)
+                if (w.has[int(P::LocalScaleX) + i]) (&s.x)[i] = w.v[int(P::LocalScaleX) + i];
+            t->localScale = s;
         }
         if (any(int(P::LocalEulerX), int(P::LocalEulerZ))) {
             Vec3 e = t->localEulerAngles();

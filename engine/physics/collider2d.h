@@ -48,8 +48,13 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    bool isTrigger = false;
-    Vec2 offset{0, 0};
+protected:
+    // Stamped by every write to the shape's values, so a body is rebuilt only after one.
+    std::uint64_t shapeChangedAt_ = 0;
+
+public:
+    Tracked<bool> isTrigger{false, &shapeChangedAt_};
+    Tracked<Vec2> offset{Vec2{0, 0}, &shapeChangedAt_};
 
     // In the physics world now (see above).
     bool isActive();
@@ -89,7 +94,7 @@ public:
     void worldPieces(const Mat4& m, std::vector<Piece>& out) const override;
     void shapeKey(std::vector<float>& key) const override;
 
-    Vec2 size{1, 1};
+    Tracked<Vec2> size{Vec2{1, 1}, &shapeChangedAt_};
 };
 
 // Component "Engine.CircleCollider2D": scaled by the larger of the x and y scales.
@@ -100,7 +105,7 @@ public:
     void worldPieces(const Mat4& m, std::vector<Piece>& out) const override;
     void shapeKey(std::vector<float>& key) const override;
 
-    float radius = 0.5f;
+    Tracked<float> radius{0.5f, &shapeChangedAt_};
 };
 
 // Component "Engine.PolygonCollider2D": one closed outline, convex or not (not crossing
@@ -112,7 +117,8 @@ public:
     void worldPieces(const Mat4& m, std::vector<Piece>& out) const override;
     void shapeKey(std::vector<float>& key) const override;
 
-    std::vector<Vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    Tracked<std::vector<Vec2>> points{std::vector<Vec2>{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},
+                                      &shapeChangedAt_};
 
 private:
     mutable std::vector<Vec2> warnedFor_;  // a bad outline is reported once, not at every move
@@ -133,9 +139,14 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-    RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
-    bool simulated = true;
-    float gravityScale = 1;
+private:
+    friend struct physics2d::detail::Access;
+    std::uint64_t changedAt_ = 0;  // stamped by writes to the values below
+
+public:
+    Tracked<RigidbodyType2D> bodyType{RigidbodyType2D::Dynamic, &changedAt_};
+    Tracked<bool> simulated{true, &changedAt_};
+    Tracked<float> gravityScale{1.0f, &changedAt_};
 };
 
 }  // namespace engine

@@ -35,10 +35,13 @@ struct Body {
     int layer = 0;
     std::uint32_t layerGeneration = 0;
     std::uint32_t stamp = 0;  // last query that took this collider
+    std::uint64_t syncedAt = 0;  // change clock when the body was last matched to its object
 };
 
 struct Access {
     static Body& body(Collider2D* c) { return *c->body_; }
+    static std::uint64_t shapeChangedAt(const Collider2D* c) { return c->shapeChangedAt_; }
+    static std::uint64_t changedAt(const Rigidbody2D* rb) { return rb->changedAt_; }
 };
 
 }  // namespace physics2d::detail
@@ -99,6 +102,9 @@ struct State {
     std::uint32_t rbGeneration = 1;
     std::uint32_t stamp = 0;
     bool autoSync = true;
+    // Change clock and rigidbody generation when every body was last brought up to date.
+    std::uint64_t syncedAt = 0;
+    std::uint32_t syncedRbGeneration = 0;
     std::vector<float> key;
     std::vector<Collider2D::Piece> pieces;
     State() { world.SetContactFilter(&filter); }
@@ -216,10 +222,16 @@ void makeFixtures(Collider2D* c, Body& b, b2Vec2 origin) {
     }
 }
 
-void sync(Collider2D* c) {
+// Nothing the body was made from changed since it was last matched: no placement in its
+// object's chain, no shape value, no rigidbody value, no rigidbody coming or going.
+bool upToDate(Collider2D* c, const Body& b) {
+    if (!b.body || b.rbGeneration != st().rbGeneration || Access::shapeChangedAt(c) > b.syncedAt) return false;
+    if (const Rigidbody2D* rb = b.rb.get(); rb && Access::changedAt(rb) > b.syncedAt) return false;
+    return !c->transform()->changedSince(b.syncedAt);
+}
+
+void rebuild(Collider2D* c, Body& b) {
     State& s = st();
-    Body& b = Access::body(c);
-    if (b.index < 0) return;
     GameObject* go = c->gameObject();
     bool chainSame = b.body && chainMatches(b.chain, go);
     if (!chainSame || b.rbGeneration != s.rbGeneration) {
@@ -276,9 +288,21 @@ void sync(Collider2D* c) {
     if (drives) b.body->SetGravityScale(rb->gravityScale);
 }
 
+void sync(Collider2D* c) {
+    Body& b = Access::body(c);
+    if (b.index < 0 || upToDate(c, b)) return;
+    rebuild(c, b);
+    b.syncedAt = changeClock();
+}
+
 void syncAll() {
+    State& s = st();
+    // Nothing tracked changed anywhere since the last full sync: every body still stands.
+    if (s.syncedAt == changeClock() && s.syncedRbGeneration == s.rbGeneration) return;
     // A sync never adds or removes colliders, so the list can be walked as it is.
-    for (Collider2D* c : st().registry) sync(c);
+    for (Collider2D* c : s.registry) sync(c);
+    s.syncedAt = changeClock();
+    s.syncedRbGeneration = s.rbGeneration;
 }
 
 void syncForQuery() {
@@ -303,22 +327,29 @@ void writeBack() {
         takeChain(b.chain, c->gameObject());
         b.matrix = t->localToWorld();
         b.z = b.matrix.m[14];
+        b.syncedAt = changeClock();
     }
 }
 
 // ------------------------------------------------------------------ geometry helpers
 
+// The fixtures whose boxes overlap `box`. Straight on the broad phase's tree (what
+// b2World::QueryAABB wraps), so the walk and the callback inline into each query; the
+// shape's own box is tested before anything is read from the fixture.
 template <class F>
 void queryAABB(const b2AABB& box, F&& fn) {
-    struct Cb : b2QueryCallback {
+    const b2BroadPhase& bp = st().world.GetContactManager().m_broadPhase;
+    struct Cb {
+        const b2BroadPhase* bp;
+        const b2AABB* box;
         F* fn;
-        bool ReportFixture(b2Fixture* f) override {
-            (*fn)(f);
+        bool QueryCallback(int32 id) {
+            auto* proxy = static_cast<b2FixtureProxy*>(bp->GetUserData(id));
+            if (b2TestOverlap(proxy->aabb, *box)) (*fn)(proxy->fixture);
             return true;
         }
-    } cb;
-    cb.fn = &fn;
-    st().world.QueryAABB(&cb, box);
+    } cb{&bp, &box, &fn};
+    bp.Query(&cb, box);
 }
 
 b2AABB pointBox(b2Vec2 p) {
@@ -435,20 +466,34 @@ void fixedStep() {
     }
 }
 
+// Which collider of an object drives its dynamic body depends on which of them are in the
+// world: the others on that object are matched again at the next sync.
+void touchSiblings(Collider2D* c) {
+    if (!c->gameObject()) return;
+    for (Collider2D* o : c->gameObject()->getComponents<Collider2D>())
+        if (o != c) Access::body(o).syncedAt = 0;
+    st().syncedAt = 0;
+}
+
 void registerCollider(Collider2D* c) {
     State& s = st();
     Body& b = Access::body(c);
     if (b.index >= 0) return;
+    touchSiblings(c);
     if (s.registry.empty()) ensureHook();
     b.index = int(s.registry.size());
     s.registry.push_back(c);
     sync(c);
 }
 
-void unregisterCollider(Collider2D* c) {
+// `siblings` off while the collider is being destroyed with its object, whose other
+// components may already be gone.
+void unregisterCollider(Collider2D* c, bool siblings = true) {
     State& s = st();
     Body& b = Access::body(c);
     if (b.index < 0) return;
+    if (siblings) touchSiblings(c);
+    else st().syncedAt = 0;
     dropBody(b);
     std::size_t i = std::size_t(b.index);
     s.registry[i] = s.registry.back();
@@ -484,9 +529,10 @@ std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask, float minDep
     std::vector<Collider2D*> out;
     b2Vec2 p(point.x, point.y);
     queryAABB(pointBox(p), [&](b2Fixture* f) {
+        if (!f->TestPoint(p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
-        if (b.stamp == stamp || b.z < minDepth || b.z > maxDepth || !inMask(b, c, layerMask) || !f->TestPoint(p)) return;
+        if (b.stamp == stamp || b.z < minDepth || b.z > maxDepth || !inMask(b, c, layerMask)) return;
         b.stamp = stamp;
         out.push_back(c);
     });
@@ -530,6 +576,7 @@ std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, 
     if (std::fabs(d.z) < 1e-6f) return out;  // never meets a collider's plane
     syncForQuery();
     State& s = st();
+    out.reserve(16);  // one allocation for the usual handful of hits
     Vec3 normal{0, 0, d.z > 0 ? -1.0f : 1.0f};
     auto take = [&](Collider2D* c, Body& b, float t, Vec2 p) {
         out.push_back({{p.x, p.y, b.z}, normal, t, c, c->isTrigger});
@@ -544,10 +591,11 @@ std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, 
         std::uint32_t stamp = ++s.stamp;
         b2Vec2 p(o.x, o.y);
         queryAABB(pointBox(p), [&](b2Fixture* f) {
+            if (!f->TestPoint(p)) return;
             Collider2D* c = colliderOf(f);
             Body& b = Access::body(c);
             float t;
-            if (b.stamp == stamp || !usable(c, b, t) || !f->TestPoint(p)) return;
+            if (b.stamp == stamp || !usable(c, b, t)) return;
             b.stamp = stamp;
             take(c, b, t, {p.x, p.y});
         });
@@ -576,9 +624,10 @@ std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance
     auto usable = [&](Collider2D* c, Body& b) { return (hitTriggers || !c->isTrigger) && inMask(b, c, layerMask); };
     // Colliders under the origin: the ray starts inside them, so it never crosses their edge.
     queryAABB(pointBox(p), [&](b2Fixture* f) {
+        if (!f->TestPoint(p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
-        if (b.stamp == stamp || !usable(c, b) || !f->TestPoint(p)) return;
+        if (b.stamp == stamp || !usable(c, b)) return;
         b.stamp = stamp;
         out.push_back({{p.x, p.y, b.z}, {-d.x, -d.y, 0}, 0, c, c->isTrigger});
     });
@@ -641,7 +690,7 @@ using physics2d::detail::Body;
 
 Collider2D::Collider2D() : body_(std::make_unique<Body>()) {}
 
-Collider2D::~Collider2D() { physics2d::unregisterCollider(this); }
+Collider2D::~Collider2D() { physics2d::unregisterCollider(this, false); }
 
 void Collider2D::onEnable() { physics2d::registerCollider(this); }
 void Collider2D::onDisable() { physics2d::unregisterCollider(this); }

@@ -34,6 +34,13 @@ bool take(engine::Component* c, SortingFields& f) {
     f = {&r->sortingOrder, &r->sortingLayerName};
     return true;
 }
+// Layer names are a few letters: compared in line, without a library call per renderer.
+bool sameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 SortingFields SortingFieldsOf(engine::Component* c) {
     SortingFields f;
     if (c) take<engine::SpriteRenderer>(c, f) || take<engine::ParticleSystem>(c, f) || take<engine::LineRenderer>(c, f);
@@ -92,10 +99,16 @@ void LayerSorting::Apply() {
         _layerNameOf = sortingLayer.id;
     }
     for (auto& s : sprites) {
-        SortingFields r = SortingFieldsOf(s.renderer.get());
-        if (!r.order) continue;
-        *r.order = s.order + lastPosition;
-        if (*r.layer != _layerName) *r.layer = _layerName;
+        engine::Component* c = s.renderer.get();
+        if (c != s.fieldsOf) {
+            SortingFields f = SortingFieldsOf(c);
+            s.fieldsOf = c;
+            s.orderField = f.order;
+            s.layerField = f.layer;
+        }
+        if (!s.orderField) continue;
+        *s.orderField = s.order + lastPosition;
+        if (!sameText(*s.layerField, _layerName)) *s.layerField = _layerName;
     }
 }
 
@@ -103,6 +116,7 @@ void LayerSorting::onEnable() {
     sprites.clear();
     newLayer = sortingLayer.id;
     lastPosition = Offset(direction, transform()->position());
+    _seenAt = engine::changeClock();
     // Every renderer of the object and its hierarchy, parents before children.
     for (engine::Component* c : GetComponentsHierarchy<engine::Component>(gameObject())) {
         SortingFields r = SortingFieldsOf(c);
@@ -127,6 +141,10 @@ void LayerSorting::onDisable() {
 void LayerSorting::onDestroy() { onDisable(); }
 
 bool LayerSorting::Compute() {
+    // Unmoved (itself and its parents) with the same layer: the orders already stand.
+    const std::uint64_t now = engine::changeClock();
+    if (newLayer == sortingLayer.id && !transform()->changedSince(_seenAt)) return true;
+    _seenAt = now;
     int offset = Offset(direction, transform()->position());
     if (offset == lastPosition && newLayer == sortingLayer.id) return true;
     sortingLayer.id = newLayer;

@@ -35,6 +35,10 @@ public:
         engine::Ref<engine::Component> renderer;
         int order = 0;
         void visit(engine::Visitor& v);
+        // The renderer's sorting fields, looked up once for the renderer they belong to.
+        engine::Component* fieldsOf = nullptr;
+        int* orderField = nullptr;
+        std::string* layerField = nullptr;
     };
 
     void visit(engine::Visitor& v) override;
@@ -62,6 +66,7 @@ private:
     CoroutineHolder::Poolable _compute;
     std::string _layerName;  // name of the layer last applied, looked up once per change
     int _layerNameOf = -1;
+    std::uint64_t _seenAt = 0;  // change clock when the position was last read
 };
 
 // The physics-layer name table; without one the engine's names are used.

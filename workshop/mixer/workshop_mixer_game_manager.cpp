@@ -234,7 +234,11 @@ void WorkshopMixer_GameManager::InitializeWorkshop(std::shared_ptr<Workshop_Data
             // Drawn height outlineSize through the scale, the width as the template has it.
             const engine::Sprite* s = outline->sprite.get();
             const float drawn = s ? s->worldSize().y : 0;
-            if (drawn > 0) outline->transform()->localScale.y = d->outlineSize / drawn;
+            if (drawn > 0) {
+                engine::Vec3 s = outline->transform()->localScale;
+                s.y = d->outlineSize / drawn;
+                outline->transform()->localScale = s;
+            }
         }
         _items.emplace_back(row);
     }

@@ -1,6 +1,7 @@
 // Orders in layer that follow position, and the layer-name table.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -141,6 +142,85 @@ TEST_F(LayerSortingTest, DisabledSortingStopsFollowing) {
     root->transform()->localPosition = {2, 0, 0};
     app::step();
     EXPECT_EQ(a->sortingOrder, 0);
+}
+
+// Many sorted objects, some under a moving parent; after a change to one of them, every
+// renderer has the order a fresh computation gives (own order plus the object's offset)
+// and the object's layer, moved or not. Equal positions give equal offsets.
+TEST_F(LayerSortingTest, AfterOneOfManyMovesEveryOrderIsWhatAFullComputationGives) {
+    struct Scene {
+        GameObject* holder = nullptr;
+        std::vector<GameObject*> pieces;
+        std::vector<LayerSorting*> sortings;
+        std::vector<std::vector<SpriteRenderer*>> renderers;
+    };
+    auto build = [&] {
+        Scene sc;
+        sc.holder = GameObject::create("Holder");
+        for (int i = 0; i < 12; ++i) {
+            GameObject* parent = i % 3 == 0 ? sc.holder : nullptr;
+            auto* go = parent ? GameObject::create("Piece", parent) : GameObject::create("Piece");
+            go->setActive(false);
+            go->transform()->localPosition = {float(i % 4) * 0.5f, float(i), 0};  // x repeats: equal keys
+            sc.renderers.push_back({sprite(go, "A", 0), sprite(go, "B", 2), sprite(go, "C", -1)});
+            auto* ls = go->addComponent<LayerSorting>();
+            ls->direction = i % 2 ? LayerSorting::Direction::LeftToRight : LayerSorting::Direction::DownToUp;
+            go->setActive(true);
+            sc.pieces.push_back(go);
+            sc.sortings.push_back(ls);
+        }
+        app::step();
+        return sc;
+    };
+    const int own[] = {0, 2, -1};
+    auto check = [&](Scene& sc) {
+        for (std::size_t i = 0; i < sc.pieces.size(); ++i) {
+            int offset = LayerSorting::Offset(sc.sortings[i]->direction, sc.pieces[i]->transform()->position());
+            std::string layer = render::sortingLayerName(sc.sortings[i]->sortingLayer.id);
+            for (std::size_t r = 0; r < 3; ++r) {
+                EXPECT_EQ(sc.renderers[i][r]->sortingOrder, own[r] + offset) << "piece " << i << " renderer " << r;
+                EXPECT_EQ(sc.renderers[i][r]->sortingLayerName, layer) << "piece " << i << " renderer " << r;
+            }
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+    } cases[] = {
+        {"nothing moves", [](Scene&) {}},
+        {"one piece moves", [](Scene& sc) { sc.pieces[5]->transform()->localPosition = {3.25f, -2, 0}; }},
+        {"one moves onto another's place", [](Scene& sc) {
+             sc.pieces[7]->transform()->localPosition = sc.pieces[2]->transform()->localPosition.get();
+         }},
+        {"the parent of some moves", [](Scene& sc) { sc.holder->transform()->localPosition = {-1.5f, 4, 0}; }},
+        {"the parent turns", [](Scene& sc) { sc.holder->transform()->setLocalEulerAngles({0, 0, 90}); }},
+        {"a piece moves under the parent", [](Scene& sc) {
+             sc.holder->transform()->localPosition = {2, 2, 0};
+             sc.pieces[4]->setParent(sc.holder, true);
+             sc.holder->transform()->localPosition = {-2, 0, 0};
+         }},
+        {"moved and moved back in one frame", [](Scene& sc) {
+             sc.pieces[1]->transform()->localPosition = {9, 9, 0};
+             sc.pieces[1]->transform()->localPosition = {0.5f, 1, 0};
+         }},
+        {"a new layer without moving", [](Scene& sc) { sc.sortings[8]->SetNewSortingLayer(render::sortingLayerId("Drag")); }},
+        {"a renderer's layer changed elsewhere while its piece moves", [](Scene& sc) {
+             sc.renderers[10][1]->sortingLayerName = "Background";
+             sc.pieces[10]->transform()->localPosition = {-4, 0, 0};
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world::reset();
+        scenes::createScene("T");
+        Scene sc = build();
+        check(sc);
+        c.change(sc);
+        app::step();
+        check(sc);
+        app::step();  // and nothing drifts at the next frame
+        check(sc);
+    }
 }
 
 class LayerHolder : public Component {

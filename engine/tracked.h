@@ -1,0 +1,87 @@
+#pragma once
+// Fields that stamp their owner when written, so consumers (physics bodies, draw order)
+// can tell "changed since I last looked" without comparing values.
+//
+// Every write takes the next value of one clock shared by all tracked fields and stores it
+// in the owner's stamp. A consumer keeps the clock value it last saw: if the clock still
+// reads that, nothing tracked changed anywhere; else a stamp newer than it marks a change.
+//
+// Class values (vectors, rotations, lists) are read as themselves: the field derives from
+// them. Writes must go through assignment; a member written in place (`pos.x = 1`) is not
+// seen, so such code assigns the whole value.
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "engine/reflect.h"
+
+namespace engine {
+
+namespace detail {
+inline std::uint64_t changeClock = 0;
+}  // namespace detail
+
+// The clock's present value: every tracked write so far is stamped at most this.
+inline std::uint64_t changeClock() { return detail::changeClock; }
+// Stamps a change now.
+inline void stampChange(std::uint64_t& stamp) { stamp = ++detail::changeClock; }
+
+template <class T, bool = std::is_class_v<T>>
+class Tracked;
+
+// A class value: read as the value, written by assignment.
+template <class T>
+class Tracked<T, true> : public T {
+public:
+    Tracked(T value, std::uint64_t* stamp) : T(std::move(value)), stamp_(stamp) {}
+    // A copy is a plain value of its own: it stamps nothing.
+    Tracked(const Tracked& o) : T(static_cast<const T&>(o)), stamp_(nullptr) {}
+    Tracked& operator=(const Tracked& o) { return *this = static_cast<const T&>(o); }
+    Tracked& operator=(const T& v) {
+        static_cast<T&>(*this) = v;
+        touch();
+        return *this;
+    }
+    Tracked& operator=(T&& v) {
+        static_cast<T&>(*this) = std::move(v);
+        touch();
+        return *this;
+    }
+    const T& get() const { return *this; }
+
+private:
+    void touch() {
+        if (stamp_) stampChange(*stamp_);
+    }
+    std::uint64_t* stamp_;
+};
+
+// A number, flag or enumeration.
+template <class T>
+class Tracked<T, false> {
+public:
+    Tracked(T value, std::uint64_t* stamp) : value_(value), stamp_(stamp) {}
+    Tracked(const Tracked& o) : value_(o.value_), stamp_(nullptr) {}
+    Tracked& operator=(const Tracked& o) { return *this = o.value_; }
+    Tracked& operator=(T v) {
+        value_ = v;
+        if (stamp_) stampChange(*stamp_);
+        return *this;
+    }
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+
+private:
+    T value_;
+    std::uint64_t* stamp_;
+};
+
+// Visitors read and write the plain value; a write that changes it stamps the owner.
+template <class T>
+void visitField(Visitor& v, const char* name, Tracked<T>& field) {
+    T value = field.get();
+    visitField(v, name, value);
+    if (!(value == field.get())) field = std::move(value);
+}
+
+}  // namespace engine
