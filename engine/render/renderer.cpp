@@ -577,6 +577,7 @@ void setFastPaths(bool on) {
     st().lastValid = false;
 }
 bool fastPaths() { return st().fastPaths; }
+const FrameRecord& lastSubmittedFrame() { return st().last; }
 }  // namespace detail
 
 }  // namespace engine::render

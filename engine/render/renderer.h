@@ -113,6 +113,8 @@ bool lastFrameDrawn();
 SDL_Renderer* sdlRenderer();
 SDL_Window* window();
 
+struct FrameRecord;
+
 namespace detail {
 // Changes with every renderer made, so textures of an earlier one are never used.
 std::uint64_t generation();
@@ -136,6 +138,8 @@ void setSkipUnchanged(bool on);
 // the clear and background fill under everything as before; kept for the benchmark.
 void setFastPaths(bool on);
 bool fastPaths();
+// The commands of the last frame submitted (empty before any).
+const FrameRecord& lastSubmittedFrame();
 }  // namespace detail
 
 }  // namespace engine::render
