@@ -159,7 +159,10 @@ TEST_F(FrameSkip, AScreenshotAfterSkippedFramesShowsTheCurrentFrame) {
         EXPECT_FALSE(render::lastFrameDrawn());
         auto dir = tempDir();
         ASSERT_TRUE(render::screenshot(dir / "shot.png"));
-        SDL_Surface* shot = SDL_ConvertSurfaceFormat(IMG_Load((dir / "shot.png").c_str()), SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_Surface* loaded = IMG_Load((dir / "shot.png").c_str());
+        ASSERT_NE(loaded, nullptr);
+        SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
         ASSERT_NE(shot, nullptr);
         auto at = [&](int x, int y) {  // from the bottom-left
             Uint32 v = static_cast<Uint32*>(shot->pixels)[(kHeight - 1 - y) * (shot->pitch / 4) + x];
