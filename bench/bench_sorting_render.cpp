@@ -1,14 +1,11 @@
-// Layer sorting of moving objects, and a frame of the demo story drawn headless.
+// Layer sorting of moving objects (the frame benchmarks are in bench_render.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
-#include <SDL.h>
-
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
-#include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -78,38 +75,5 @@ void BM_LayerSortingBareLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayerSortingBareLoop);
-
-// A frame of the demo story's first act drawn headless at 1280x800.
-void BM_DemoStoryFrameHeadless(benchmark::State& state) {
-    log::setEcho(false);
-    world::reset();
-    EngineOptions o;
-    o.content = std::string(WISPWOOD_SOURCE_DIR) + "/content";
-    o.headless = true;
-    if (!app::init(o) || !render::init(o)) {
-        state.SkipWithError("demo content or renderer unavailable");
-        return;
-    }
-    scenes::loadSceneNow("LostLantern");
-    app::step();
-    app::step();
-    for (auto _ : state) render::renderFrame();
-    state.counters["sprites"] = double(render::lastFrameStats().sprites);
-    render::shutdown();
-    app::shutdown();
-}
-BENCHMARK(BM_DemoStoryFrameHeadless)->Unit(benchmark::kMillisecond);
-
-// Baseline: copying one 1280x800 picture to the off-screen surface (a full-screen blit),
-// the least a frame that covers the screen can cost.
-void BM_FullScreenBlitBaseline(benchmark::State& state) {
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, 1280, 800, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, 1280, 800, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
-    for (auto _ : state) SDL_BlitSurface(src, nullptr, dst, nullptr);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(dst);
-}
-BENCHMARK(BM_FullScreenBlitBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -564,6 +564,10 @@ void handleEvent(const SDL_Event& e) {
         case SDL_QUIT:
             app::requestQuit();
             break;
+        case SDL_WINDOWEVENT:
+            // A window shown again may have lost its picture: the next frame draws it whole.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) render::detail::invalidateFrame();
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {

@@ -70,8 +70,7 @@ void LineRenderer::draw(render::Batch& batch, SDL_Renderer* renderer, Vec3 camPo
         int k = i * 2;
         indices.insert(indices.end(), {k, k + 1, k + 2, k + 1, k + 3, k + 2});
     }
-    batch.flush();
-    SDL_RenderGeometry(renderer, nullptr, verts.data(), int(verts.size()), indices.data(), int(indices.size()));
+    batch.geometry(nullptr, verts.data(), int(verts.size()), indices.data(), int(indices.size()));
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,19 @@ struct State {
     TTF_Font* errorFont = nullptr;
     bool errorFontTried = false;
     int shapeW = 0, shapeH = 0;  // the content's "playArea"; 0: the whole target
+    // The frame being recorded, and the last one submitted with what it was drawn against.
+    FrameRecord next, last;
+    bool lastValid = false;
+    std::uint64_t lastGeneration = 0, lastEpoch = 0;
+    bool drawn = false;
+    bool skipUnchanged = true;
+    bool fastPaths = true;
+    std::uint64_t epoch = 0;  // bumped by every texture made, filled or destroyed
+    struct TextureInfo {
+        std::uint64_t generation = 0;
+        bool opaque = false;
+    };
+    std::unordered_map<SDL_Texture*, TextureInfo> textures;
 };
 
 State& st() {
@@ -197,40 +211,108 @@ void drawErrorScreen(SDL_Renderer* r, const std::string& text, int w, int h) {
     SDL_FreeSurface(surf);
 }
 
-void drawScene() {
+DrawCommand viewportCommand(const SDL_Rect* r) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Viewport;
+    if (r) c.rect = *r;
+    return c;
+}
+
+// The frame as drawing commands, nothing drawn yet (textures are made on first use).
+void recordScene(FrameRecord& rec) {
+    auto& s = st();
     SDL_Renderer* r = target();
     const PlayArea area = playArea();
     const int w = area.w, h = area.h;
-    ++st().frame;
-    st().stats = {};
+    ++s.frame;
+    s.stats = {};
+    rec.clear();
+    rec.outputW = outputWidth(), rec.outputH = outputHeight();
+    const int W = rec.outputW, H = rec.outputH;
+    const bool fast = s.fastPaths;
     Camera* cam = Camera::main();
-    SDL_RenderSetViewport(r, nullptr);
+    rec.commands.push_back(viewportCommand(nullptr));
     SDL_Color bar = toSdl(barColor);
-    SDL_SetRenderDrawColor(r, bar.r, bar.g, bar.b, 255);
-    SDL_RenderClear(r);
+    bar.a = 255;
+    // The play area in SDL's top-left target pixels.
+    const SDL_Rect at{area.x, H - area.y - h, w, h};
+    const bool bars = !(at.x == 0 && at.y == 0 && w == W && h == H);
+    if (!fast || w <= 0 || h <= 0) {
+        DrawCommand clear;
+        clear.color = bar;
+        rec.commands.push_back(clear);
+    } else if (bars) {
+        // Only the bars: the play area is filled just after.
+        DrawCommand fill;
+        fill.kind = DrawCommand::Kind::Fills;
+        fill.color = bar;
+        fill.blend = SDL_BLENDMODE_NONE;
+        fill.first = int(rec.rects.size());
+        for (SDL_Rect b : {SDL_Rect{0, 0, at.x, H}, SDL_Rect{at.x + w, 0, W - at.x - w, H}, SDL_Rect{at.x, 0, w, at.y},
+                           SDL_Rect{at.x, at.y + h, w, H - at.y - h}})
+            if (b.w > 0 && b.h > 0) rec.rects.push_back({float(b.x), float(b.y), float(b.w), float(b.h)});
+        fill.count = int(rec.rects.size()) - fill.first;
+        if (fill.count > 0) rec.commands.push_back(fill);
+    }
     if (w <= 0 || h <= 0) return;
     // Everything below draws in play area pixels; the viewport clips it to the area.
-    SDL_Rect viewport{area.x, outputHeight() - area.y - area.h, w, h};
-    SDL_RenderSetViewport(r, &viewport);
+    rec.commands.push_back(viewportCommand(&at));
     if (Scene* active = scenes::activeScene(); active && !active->readError.empty()) {
-        drawErrorScreen(r, active->readError, w, h);
+        DrawCommand page;
+        page.kind = DrawCommand::Kind::ErrorScreen;
+        page.rect = {0, 0, w, h};
+        rec.commands.push_back(page);
+        rec.errorText = active->readError;
+        rec.commands.push_back(viewportCommand(nullptr));
         return;
     }
     SDL_Color bg = toSdl(cam ? cam->backgroundColor : Color::black());
-    SDL_SetRenderDrawColor(r, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    Batch batch(r, h);
-    if (cam) drawSprites(batch, *cam, w, h);
-    ui::DrawContext ctx{batch, r};
-    ui::forEachNode([&](const ui::UiNode& n) {
-        for (ui::Graphic* g : n.object->getComponents<ui::Graphic>())
-            if (g->enabled()) g->draw(ctx, n);
-    });
-    batch.flush();
-    st().stats.drawCalls = batch.calls();
+    bg.a = 255;
+    const std::size_t bgAt = rec.commands.size();
+    {
+        DrawCommand fill;
+        fill.kind = DrawCommand::Kind::Fills;
+        fill.color = bg;
+        fill.blend = fast ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        fill.first = int(rec.rects.size());
+        fill.count = 1;
+        rec.rects.push_back({0, 0, float(w), float(h)});
+        rec.commands.push_back(fill);
+    }
+    {
+        Batch batch(rec, h);
+        if (cam) drawSprites(batch, *cam, w, h);
+        ui::DrawContext ctx{batch, r};
+        ui::forEachNode([&](const ui::UiNode& n) {
+            for (ui::Graphic* g : n.object->getComponents<ui::Graphic>())
+                if (g->enabled()) g->draw(ctx, n);
+        });
+        batch.flush();
+        s.stats.drawCalls = batch.calls();
+    }
+    if (fast) {
+        // An opaque picture over the whole play area first: the background under it is never seen.
+        const DrawCommand* first = bgAt + 1 < rec.commands.size() ? &rec.commands[bgAt + 1] : nullptr;
+        auto covers = [](float from, float size, int whole) {
+            // SDL cuts a copy's corner and size to whole pixels toward zero.
+            return (from == 0 && size == float(whole)) || (from <= 0 && from + size >= float(whole) + 1);
+        };
+        if (first && first->kind == DrawCommand::Kind::Copy && first->blend == SDL_BLENDMODE_NONE &&
+            covers(first->dst.x, first->dst.w, w) && covers(first->dst.y, first->dst.h, h)) {
+            rec.commands.erase(rec.commands.begin() + std::ptrdiff_t(bgAt));
+        } else if (!bars) {
+            // The play area is the whole target: one clear paints it.
+            DrawCommand clear;
+            clear.color = bg;
+            rec.commands[bgAt] = clear;
+        }
+    }
     // Read-back takes the viewport's part only: screenshots want the whole target.
-    SDL_RenderSetViewport(r, nullptr);
+    rec.commands.push_back(viewportCommand(nullptr));
+}
+
+void submit(const FrameRecord& rec) {
+    rec.submit(target(), [](SDL_Renderer* r, const std::string& text, int w, int h) { drawErrorScreen(r, text, w, h); });
 }
 
 void release() {
@@ -240,6 +322,7 @@ void release() {
     ui::detail::clearTextCache();
     if (target()) platform::current().closeTarget();
     s.open = false;
+    s.textures.clear();
     ++s.generation;  // textures made for the renderer just destroyed are gone with it
     if (s.errorFont) TTF_CloseFont(s.errorFont);
     s.errorFont = nullptr;
@@ -356,16 +439,31 @@ bool resize(int width, int height) {
 
 void renderFrame() {
     if (!target()) return;
-    drawScene();
+    auto& s = st();
+    recordScene(s.next);
+    s.drawn = !(s.skipUnchanged && s.lastValid && s.lastGeneration == s.generation && s.lastEpoch == s.epoch &&
+                s.next == s.last);
+    if (!s.drawn) return;
+    submit(s.next);
     platform::current().present();
+    std::swap(s.last, s.next);
+    s.lastValid = true;
+    s.lastGeneration = s.generation;
+    s.lastEpoch = s.epoch;
 }
+
+bool lastFrameDrawn() { return st().drawn; }
 
 bool screenshot(const std::filesystem::path& file) {
     if (!target()) {
         log::error(file.string() + ": no screenshot, the renderer is not running");
         return false;
     }
-    if (!platform::current().keepsPresentedFrame()) drawScene();
+    if (!platform::current().keepsPresentedFrame()) {
+        // Drawn again into the back buffer, not presented: the window keeps what it shows.
+        recordScene(st().next);
+        submit(st().next);
+    }
     int w = outputWidth(), h = outputHeight();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!shot) {
@@ -406,6 +504,80 @@ SDL_Window* window() { return target() ? platform::current().window() : nullptr;
 namespace detail {
 std::uint64_t generation() { return st().generation; }
 long long frameNumber() { return st().frame; }
+
+namespace {
+// Whether every pixel of a block of ARGB8888 rows has full alpha.
+bool allOpaque(const void* pixels, int pitch, int w, int h) {
+    const auto* row = static_cast<const std::uint8_t*>(pixels);
+    for (int y = 0; y < h; ++y, row += pitch) {
+        const auto* px = reinterpret_cast<const Uint32*>(row);
+        for (int x = 0; x < w; ++x)
+            if ((px[x] >> 24) != 0xff) return false;
+    }
+    return true;
+}
+}  // namespace
+
+SDL_Texture* createTexture(SDL_Renderer* renderer, std::uint32_t format, int access, int w, int h) {
+    auto& s = st();
+    ++s.epoch;
+    SDL_Texture* t = SDL_CreateTexture(renderer, format, access, w, h);
+    if (t) s.textures[t] = {s.generation, false};  // its pixels are not known yet
+    return t;
+}
+
+SDL_Texture* createTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface) {
+    auto& s = st();
+    ++s.epoch;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface);
+    if (t) {
+        bool opaque = surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface) &&
+                      allOpaque(surface->pixels, surface->pitch, surface->w, surface->h);
+        s.textures[t] = {s.generation, opaque};
+    }
+    return t;
+}
+
+int updateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    auto& s = st();
+    ++s.epoch;
+    int rc = SDL_UpdateTexture(texture, rect, pixels, pitch);
+    auto it = s.textures.find(texture);
+    if (it == s.textures.end() || it->second.generation != s.generation) return rc;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect whole{0, 0, tw, th};
+    const SDL_Rect& r = rect ? *rect : whole;
+    const bool blockOpaque = rc == 0 && allOpaque(pixels, pitch, r.w, r.h);
+    const bool all = r.x <= 0 && r.y <= 0 && r.x + r.w >= tw && r.y + r.h >= th;
+    // A part made opaque over a picture that was not says nothing of the rest.
+    it->second.opaque = all ? blockOpaque : it->second.opaque && blockOpaque;
+    return rc;
+}
+
+void destroyTexture(SDL_Texture* texture) {
+    auto& s = st();
+    ++s.epoch;
+    s.textures.erase(texture);
+    SDL_DestroyTexture(texture);
+}
+
+std::uint64_t contentEpoch() { return st().epoch; }
+
+bool textureOpaque(SDL_Texture* texture) {
+    auto& s = st();
+    auto it = s.textures.find(texture);
+    return it != s.textures.end() && it->second.generation == s.generation && it->second.opaque;
+}
+
+void invalidateFrame() { st().lastValid = false; }
+void setSkipUnchanged(bool on) { st().skipUnchanged = on; }
+void setFastPaths(bool on) {
+    st().fastPaths = on;
+    st().lastValid = false;
+}
+bool fastPaths() { return st().fastPaths; }
+const FrameRecord& lastSubmittedFrame() { return st().last; }
 }  // namespace detail
 
 }  // namespace engine::render

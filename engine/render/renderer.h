@@ -21,6 +21,11 @@
 //      order, an object's graphics in component order;
 //   4. present (the platform's; nothing to do off-screen).
 // Quads in a row that share a texture go to SDL_RenderGeometry in one call.
+//
+// A frame is recorded first and compared with the last one submitted: when its commands and
+// every texture's contents are the same, nothing is drawn and nothing presented (the target
+// still shows that frame). Texture contents are tracked through the detail:: texture calls
+// below, which every texture the engine makes, fills or destroys goes through.
 #include <cstdint>
 #include <filesystem>
 
@@ -29,6 +34,9 @@
 
 struct SDL_Renderer;
 struct SDL_Window;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 
 namespace engine::render {
 
@@ -96,17 +104,42 @@ Pixel readOutputPixel(int x, int y);
 
 struct FrameStats {
     int sprites = 0;    // sprites drawn
-    int drawCalls = 0;  // SDL_RenderGeometry calls
+    int drawCalls = 0;  // geometry, copy and fill calls of the sprites and canvases
 };
 const FrameStats& lastFrameStats();
+// Whether the last renderFrame drew and presented; false when its picture was unchanged.
+bool lastFrameDrawn();
 
 SDL_Renderer* sdlRenderer();
 SDL_Window* window();
 
+struct FrameRecord;
+
 namespace detail {
 // Changes with every renderer made, so textures of an earlier one are never used.
 std::uint64_t generation();
+// Frames recorded (drawn or found unchanged).
 long long frameNumber();
+
+// The engine's texture calls: they keep the content epoch that unchanged frames are
+// compared by, and whether each texture is wholly opaque (then drawn without blending).
+SDL_Texture* createTexture(SDL_Renderer* renderer, std::uint32_t format, int access, int w, int h);
+SDL_Texture* createTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface);
+// ARGB8888 pixels.
+int updateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+void destroyTexture(SDL_Texture* texture);
+std::uint64_t contentEpoch();
+bool textureOpaque(SDL_Texture* texture);
+// The next frame is drawn even if unchanged (a window shown again after being covered).
+void invalidateFrame();
+// Unchanged frames skipped (the default), or all drawn.
+void setSkipUnchanged(bool on);
+// The fast paths of the batch on (the default), or every quad through SDL_RenderGeometry and
+// the clear and background fill under everything as before; kept for the benchmark.
+void setFastPaths(bool on);
+bool fastPaths();
+// The commands of the last frame submitted (empty before any).
+const FrameRecord& lastSubmittedFrame();
 }  // namespace detail
 
 }  // namespace engine::render

@@ -74,7 +74,7 @@ Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
     // Textures of an earlier renderer went with it.
-    if (part_ && partGeneration_ == render::detail::generation()) SDL_DestroyTexture(part_);
+    if (part_ && partGeneration_ == render::detail::generation()) render::detail::destroyTexture(part_);
 }
 
 void Sprite::visit(Visitor& v) {
@@ -150,7 +150,7 @@ void Sprite::uploadPart(const PixelRect& part) {
     SDL_Rect dst{p.x - rect_.x, (rect_.y + rect_.h) - (p.y + p.h), p.w, p.h};
     const std::uint8_t* first = static_cast<const std::uint8_t*>(src->pixels) +
                                 std::size_t(t->height() - (p.y + p.h)) * std::size_t(src->pitch) + std::size_t(p.x) * 4;
-    SDL_UpdateTexture(part_, &dst, first, src->pitch);
+    render::detail::updateTexture(part_, &dst, first, src->pitch);
 }
 
 SDL_Texture* Sprite::texture(SDL_Renderer* renderer) {
@@ -160,7 +160,7 @@ SDL_Texture* Sprite::texture(SDL_Renderer* renderer) {
     std::uint64_t gen = render::detail::generation();
     if (partGeneration_ != gen) {
         partGeneration_ = gen;
-        part_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, rect_.w, rect_.h);
+        part_ = render::detail::createTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, rect_.w, rect_.h);
         if (!part_) {
             log::error("Sprite " + name() + ": cannot make a texture: " + SDL_GetError());
             return nullptr;

@@ -52,7 +52,7 @@ Texture::Texture(int width, int height) {
 
 Texture::~Texture() {
     // GPU copies of an earlier renderer went with it.
-    if (gpu_ && gpuGeneration_ == render::detail::generation()) SDL_DestroyTexture(gpu_);
+    if (gpu_ && gpuGeneration_ == render::detail::generation()) render::detail::destroyTexture(gpu_);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -143,7 +143,7 @@ void Texture::Apply() {
         SDL_Rect r{dirty_.x, height_ - (dirty_.y + dirty_.h), dirty_.w, dirty_.h};
         const std::uint8_t* first = static_cast<const std::uint8_t*>(surface_->pixels) +
                                     std::size_t(r.y) * std::size_t(surface_->pitch) + std::size_t(r.x) * 4;
-        if (SDL_UpdateTexture(gpu_, &r, first, surface_->pitch) != 0)
+        if (render::detail::updateTexture(gpu_, &r, first, surface_->pitch) != 0)
             log::error("Texture " + name() + ": cannot update the GPU copy: " + SDL_GetError());
     }
     ++version_;
@@ -166,12 +166,12 @@ SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) {
     std::uint64_t gen = render::detail::generation();
     if (gpuGeneration_ == gen) return gpu_;  // null after a failure: logged once
     gpuGeneration_ = gen;
-    gpu_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
+    gpu_ = render::detail::createTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) {
         log::error("Texture " + name() + ": cannot make the GPU copy: " + SDL_GetError());
         return nullptr;
     }
-    if (SDL_UpdateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch) != 0)
+    if (render::detail::updateTexture(gpu_, nullptr, surface_->pixels, surface_->pitch) != 0)
         log::error("Texture " + name() + ": cannot fill the GPU copy: " + SDL_GetError());
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);

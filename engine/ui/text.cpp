@@ -66,7 +66,7 @@ TTF_Font* font(const std::string& path, int size) {
 
 void dropTextures(bool destroy) {
     for (auto& [k, e] : cache().texts)
-        if (destroy && e.texture) SDL_DestroyTexture(e.texture);
+        if (destroy && e.texture) render::detail::destroyTexture(e.texture);
     cache().texts.clear();
 }
 
@@ -86,7 +86,7 @@ const TextEntry* rendered(SDL_Renderer* renderer, const std::string& path, const
     if (c.texts.size() >= kCacheLimit) {
         for (auto it = c.texts.begin(); it != c.texts.end();)
             if (it->second.lastFrame < frame) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                if (it->second.texture) render::detail::destroyTexture(it->second.texture);
                 it = c.texts.erase(it);
             } else {
                 ++it;
@@ -108,7 +108,7 @@ const TextEntry* rendered(SDL_Renderer* renderer, const std::string& path, const
         log::error("Cannot render text '" + text + "': " + TTF_GetError());
         return nullptr;
     }
-    e.texture = SDL_CreateTextureFromSurface(renderer, s);
+    e.texture = render::detail::createTextureFromSurface(renderer, s);
     e.w = s->w;
     e.h = s->h;
     SDL_FreeSurface(s);

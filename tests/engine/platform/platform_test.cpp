@@ -264,7 +264,7 @@ TEST_F(PlatformTest, TheFrameLoopAsksThePlatformForTimeEventsAndPresenting) {
     }
     EXPECT_DOUBLE_EQ(Time::unscaledTime, 0.24);
     EXPECT_EQ(p.polls, 3);
-    EXPECT_EQ(p.presents, 3);
+    EXPECT_EQ(p.presents, 1) << "the same empty frame again is neither drawn nor presented";
 
     // A presented frame that cannot be read back is drawn again for the screenshot.
     const long long drawn = engine::render::detail::frameNumber();

@@ -195,12 +195,14 @@ TEST_F(SpriteRender, SpritesInARowSharingAPictureGoInOneCall) {
     camera();
     auto* a = solid(4, 4, {1, 0, 0, 1});
     auto* b = solid(4, 4, {0, 1, 0, 1});
-    for (int i = 0; i < 3; ++i) spriteAt("A", a, {float(i) - 2, 0, 0});
+    // Turned, so that they go through the geometry path (upright ones are plain copies).
+    auto turned = [](engine::SpriteRenderer* r) { r->transform()->setLocalEulerAngles({0, 0, 45}); };
+    for (int i = 0; i < 3; ++i) turned(spriteAt("A", a, {float(i) - 2, 0, 0}));
     engine::render::renderFrame();
     EXPECT_EQ(engine::render::lastFrameStats().sprites, 3);
     EXPECT_EQ(engine::render::lastFrameStats().drawCalls, 1);
-    spriteAt("B", b, {2, 0, 0});
-    spriteAt("A", a, {1, 1, 0});
+    turned(spriteAt("B", b, {2, 0, 0}));
+    turned(spriteAt("A", a, {1, 1, 0}));
     engine::render::renderFrame();
     EXPECT_EQ(engine::render::lastFrameStats().drawCalls, 3);  // a, b, a again: order is kept
     EXPECT_TRUE(near(px(50, 40), kRed));
