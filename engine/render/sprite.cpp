@@ -25,6 +25,9 @@ bool registeredLoader = [] {
                                       s->pixelsPerUnit = set->pixelsPerUnit;
                                       if (Texture* t = s->texture()) t->setReadable(set->readable);
                                   }
+                                  // Not held decoded until drawn or read: most of a scene's
+                                  // pictures wait for later acts.
+                                  if (Texture* t = s->texture()) t->dropPixels();
                                   return s;
                               });
     return true;

@@ -125,6 +125,12 @@ bool Texture::pixelsForCode() const {
     return true;
 }
 
+void Texture::dropPixels() {
+    if (!surface_ || keepsPixels() || !dirty_.empty()) return;
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+}
+
 SDL_Surface* Texture::surface() const { return pixelsForCode() ? surface_ : nullptr; }
 
 SDL_Surface* Texture::uploadSurface() const { return fetchPixels() ? surface_ : nullptr; }
@@ -221,10 +227,7 @@ SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) {
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
     // Nothing reads the pixels on the CPU: the GPU copy is all that drawing needs.
-    if (!keepsPixels() && dirty_.empty()) {
-        SDL_FreeSurface(surface_);
-        surface_ = nullptr;
-    }
+    dropPixels();
     return gpu_;
 }
 

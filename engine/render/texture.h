@@ -76,6 +76,8 @@ public:
     // Whether the CPU copy stays after an upload: set once code reads or writes pixels.
     bool keepsPixels() const { return keep_ || !source_; }
     void keepPixels() { keep_ = true; }
+    // Frees the CPU copy unless it stays (see keepsPixels) or holds unapplied writes.
+    void dropPixels();
     // Bytes of the CPU copy held right now.
     std::size_t cpuBytes() const;
 

@@ -1,5 +1,5 @@
-// Pictures read from a file drop their CPU copy once uploaded and read the file again when
-// a new renderer or code needs the pixels; pixels read or written by code stay.
+// Pictures read from a file hold no CPU copy once loaded or uploaded and read the file again
+// when a renderer or code needs the pixels; pixels read or written by code stay.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -62,8 +62,11 @@ protected:
 TEST_F(PictureMemory, UploadedPictureDropsItsCopyAndDrawsAgainForANewRenderer) {
     engine::Sprite* s = picture("red");
     Texture* t = s->texture();
-    EXPECT_TRUE(t->hasPixels());
-    EXPECT_EQ(t->cpuBytes(), 20u * 20u * 4u);
+    // Loaded: its size is known but its pixels wait for the first draw.
+    EXPECT_EQ(t->width(), 20);
+    EXPECT_EQ(t->height(), 20);
+    EXPECT_FALSE(t->hasPixels());
+    EXPECT_EQ(t->cpuBytes(), 0u);
     spriteAt("Red", s, {0, 0, 0});
     engine::render::renderFrame();
     EXPECT_FALSE(t->hasPixels());
