@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/audio/backend.h"
 #include "engine/log.h"
@@ -65,6 +66,14 @@ public:
         }
         videoStarted_ = true;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // Without a GPU render node OpenGL would be a software rasteriser that maps a whole
+        // compiler (some 60 MB resident): SDL's own software renderer draws the same for far
+        // less. Default priority, so SDL_RENDER_DRIVER in the environment still decides.
+        std::error_code noGpu;
+        if (!std::filesystem::exists("/dev/dri/renderD128", noGpu)) {
+            SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+            SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);

@@ -25,6 +25,9 @@ bool registeredLoader = [] {
                                       s->pixelsPerUnit = set->pixelsPerUnit;
                                       if (Texture* t = s->texture()) t->setReadable(set->readable);
                                   }
+                                  // Not held decoded until drawn or read: most of a scene's
+                                  // pictures wait for later acts.
+                                  if (Texture* t = s->texture()) t->dropPixels();
                                   return s;
                               });
     return true;
@@ -110,6 +113,12 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
     }
     s->setName(file.stem().string());
     s->owned_->setName(file.stem().string());
+    // Read again when code wants the pixels after the upload dropped them.
+    s->owned_->setPixelSource([file] {
+        SDL_Surface* again = IMG_Load(file.string().c_str());
+        if (!again) log::error(file.string() + ": cannot load picture: " + IMG_GetError());
+        return again;
+    });
     return s;
 }
 
@@ -145,7 +154,8 @@ void Sprite::uploadPart(const PixelRect& part) {
     Texture* t = texture_.get();
     PixelRect p = part.intersected(rect_);
     if (p.empty()) return;
-    SDL_Surface* src = t->surface();
+    SDL_Surface* src = t->uploadSurface();
+    if (!src) return;
     // Rows of SDL textures run from the top.
     SDL_Rect dst{p.x - rect_.x, (rect_.y + rect_.h) - (p.y + p.h), p.w, p.h};
     const std::uint8_t* first = static_cast<const std::uint8_t*>(src->pixels) +

@@ -226,6 +226,10 @@ SDL_Texture* SpriteMaskCut::draw(SpriteRenderer& r, const std::vector<SpriteMask
                 log::error("SpriteMask '" + mask + "': picture '" + u.sprite->name() + "' is not readable; '" + who +
                            "' drawn unmasked");
             }
+        // Cutting reads the pixels on the CPU (surface() keeps them; a failure is logged).
+        if (readable && !k.source->surface()) readable = false;
+        for (const MaskUse& u : k.masks)
+            if (readable && !u.texture->surface()) readable = false;
         if (!readable) {
             k.show = State::Show::Plain;
         } else if (k.masks.empty() || part.empty()) {

@@ -71,7 +71,9 @@ Texture* SpriteRenderer::maskedPicture() {
     Sprite* s = sprite.get();
     Texture* pic = s ? s->texture() : nullptr;
     Texture* m = material_ ? material_->GetTexture(kMaskTexture) : nullptr;
-    if (!pic || !m || m->width() <= 0 || m->height() <= 0 || s->width() <= 0 || s->height() <= 0) {
+    // Composing reads both pictures' pixels on the CPU (surface() keeps them for it).
+    if (!pic || !m || m->width() <= 0 || m->height() <= 0 || s->width() <= 0 || s->height() <= 0 || !pic->surface() ||
+        !m->surface()) {
         masked_.reset();
         return nullptr;
     }

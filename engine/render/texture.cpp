@@ -88,7 +88,55 @@ Color Texture::unpack(std::uint32_t v) {
     return {float((v >> 16) & 0xff) * k, float((v >> 8) & 0xff) * k, float(v & 0xff) * k, float(v >> 24) * k};
 }
 
+std::size_t Texture::cpuBytes() const {
+    return surface_ ? std::size_t(surface_->pitch) * std::size_t(surface_->h) : 0;
+}
+
+bool Texture::fetchPixels() const {
+    if (surface_) return true;
+    if (!source_ || width_ <= 0 || height_ <= 0) return false;
+    SDL_Surface* raw = source_();
+    if (!raw) {
+        log::error("Texture " + name() + ": cannot read its pixels again");
+        return false;
+    }
+    SDL_Surface* argb = raw;
+    if (raw->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(raw);
+        if (!argb) {
+            log::error("Texture " + name() + ": cannot convert its pixels read again: " + SDL_GetError());
+            return false;
+        }
+    }
+    if (argb->w != width_ || argb->h != height_) {
+        log::error("Texture " + name() + ": its pixels read again are " + std::to_string(argb->w) + " x " +
+                   std::to_string(argb->h) + ", not " + std::to_string(width_) + " x " + std::to_string(height_));
+        SDL_FreeSurface(argb);
+        return false;
+    }
+    surface_ = argb;
+    return true;
+}
+
+bool Texture::pixelsForCode() const {
+    if (!fetchPixels()) return false;
+    keep_ = true;
+    return true;
+}
+
+void Texture::dropPixels() {
+    if (!surface_ || keepsPixels() || !dirty_.empty()) return;
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+}
+
+SDL_Surface* Texture::surface() const { return pixelsForCode() ? surface_ : nullptr; }
+
+SDL_Surface* Texture::uploadSurface() const { return fetchPixels() ? surface_ : nullptr; }
+
 std::uint32_t* Texture::row(int y) {
+    pixelsForCode();
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
                                             std::size_t(height_ - 1 - y) * std::size_t(surface_->pitch));
 }
@@ -96,13 +144,13 @@ std::uint32_t* Texture::row(int y) {
 const std::uint32_t* Texture::row(int y) const { return const_cast<Texture*>(this)->row(y); }
 
 std::optional<Color> Texture::GetPixel(int x, int y) const {
-    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_) return std::nullopt;
+    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_ || !pixelsForCode()) return std::nullopt;
     return unpack(row(y)[x]);
 }
 
 std::vector<Color> Texture::GetPixels() const {
     std::vector<Color> out;
-    if (!readable_ || !surface_) return out;
+    if (!readable_ || !pixelsForCode()) return out;
     out.reserve(std::size_t(width_) * std::size_t(height_));
     for (int y = 0; y < height_; ++y) {
         const std::uint32_t* r = row(y);
@@ -112,7 +160,7 @@ std::vector<Color> Texture::GetPixels() const {
 }
 
 bool Texture::SetPixel(int x, int y, Color c) {
-    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    if (!readable_ || x < 0 || y < 0 || x >= width_ || y >= height_ || !pixelsForCode()) return false;
     row(y)[x] = pack(c);
     markDirty({x, y, 1, 1});
     return true;
@@ -124,7 +172,8 @@ bool Texture::SetPixels(const std::vector<Color>& colors) {
 }
 
 bool Texture::SetPixels(int x, int y, int w, int h, const Color* colors) {
-    if (!readable_ || !surface_ || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width_ || y + h > height_) return false;
+    if (!readable_ || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > width_ || y + h > height_ || !pixelsForCode())
+        return false;
     for (int j = 0; j < h; ++j) {
         std::uint32_t* r = row(y + j) + x;
         const Color* src = colors + std::size_t(j) * std::size_t(w);
@@ -138,7 +187,7 @@ void Texture::markDirty(const PixelRect& r) { dirty_ = dirty_.united(r); }
 
 void Texture::Apply() {
     if (dirty_.empty()) return;
-    if (gpu_ && gpuGeneration_ == render::detail::generation()) {
+    if (gpu_ && gpuGeneration_ == render::detail::generation() && surface_) {
         // SDL rows run from the top: the block's top row is height - (y + h).
         SDL_Rect r{dirty_.x, height_ - (dirty_.y + dirty_.h), dirty_.w, dirty_.h};
         const std::uint8_t* first = static_cast<const std::uint8_t*>(surface_->pixels) +
@@ -162,10 +211,12 @@ bool Texture::changesSince(std::uint64_t since, std::vector<PixelRect>& out) con
 }
 
 SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) {
-    if (!renderer || !surface_) return nullptr;
+    if (!renderer || width_ <= 0 || height_ <= 0) return nullptr;
     std::uint64_t gen = render::detail::generation();
     if (gpuGeneration_ == gen) return gpu_;  // null after a failure: logged once
     gpuGeneration_ = gen;
+    gpu_ = nullptr;
+    if (!fetchPixels()) return nullptr;
     gpu_ = render::detail::createTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width_, height_);
     if (!gpu_) {
         log::error("Texture " + name() + ": cannot make the GPU copy: " + SDL_GetError());
@@ -175,6 +226,8 @@ SDL_Texture* Texture::gpuTexture(SDL_Renderer* renderer) {
         log::error("Texture " + name() + ": cannot fill the GPU copy: " + SDL_GetError());
     SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(gpu_, SDL_ScaleModeLinear);
+    // Nothing reads the pixels on the CPU: the GPU copy is all that drawing needs.
+    dropPixels();
     return gpu_;
 }
 

@@ -4,8 +4,13 @@
 // written since the last Apply to the GPU copy (in a window and headless alike).
 // Coordinates are in pixels with x, y from the bottom-left, like every world and screen
 // point; whole-texture pixel arrays run row by row from the bottom row.
+// A texture that can fetch its pixels again (a picture read from a file) drops its CPU
+// copy once the GPU copy is made, until code reads or writes its pixels: from then on it
+// keeps them.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,6 +67,20 @@ public:
     // written) when the block does not lie inside the texture.
     bool SetPixels(int x, int y, int w, int h, const Color* colors);
 
+    // Where the pixels come from again after the CPU copy was dropped (a new surface of the
+    // same size, or null after logging why not). Without one the CPU copy is always kept.
+    using PixelSource = std::function<SDL_Surface*()>;
+    void setPixelSource(PixelSource source) { source_ = std::move(source); }
+    // Whether the CPU copy is held right now.
+    bool hasPixels() const { return surface_ != nullptr; }
+    // Whether the CPU copy stays after an upload: set once code reads or writes pixels.
+    bool keepsPixels() const { return keep_ || !source_; }
+    void keepPixels() { keep_ = true; }
+    // Frees the CPU copy unless it stays (see keepsPixels) or holds unapplied writes.
+    void dropPixels();
+    // Bytes of the CPU copy held right now.
+    std::size_t cpuBytes() const;
+
     // Sends what was written since the last Apply to the GPU copy and records it as one
     // change (see changesSince). Nothing written: nothing happens.
     void Apply();
@@ -74,11 +93,15 @@ public:
     bool changesSince(std::uint64_t since, std::vector<PixelRect>& out) const;
 
     // The GPU copy for `renderer`, made on first use (and again for a new renderer) from
-    // the current CPU pixels.
+    // the current CPU pixels, fetched again first when they were dropped.
     SDL_Texture* gpuTexture(SDL_Renderer* renderer);
-    // The CPU pixels, top row first as SDL keeps them (for engine code that reads them fast).
-    SDL_Surface* surface() const { return surface_; }
-    // The 32-bit ARGB values of row `y` (from the bottom); engine code only.
+    // The CPU pixels, top row first as SDL keeps them (for engine code that reads them fast);
+    // fetched again when they were dropped, and kept from then on. Null when they cannot be.
+    SDL_Surface* surface() const;
+    // The CPU pixels for a one-off upload: fetched again when dropped but not kept for it.
+    SDL_Surface* uploadSurface() const;
+    // The 32-bit ARGB values of row `y` (from the bottom); engine code only. Callers check
+    // surface() first when the pixels may have been dropped.
     std::uint32_t* row(int y);
     const std::uint32_t* row(int y) const;
     // Engine code that wrote `r` through row() says so, for the next Apply.
@@ -89,8 +112,14 @@ public:
 
 private:
     void markDirty(const PixelRect& r);
+    // Brings the dropped CPU copy back from the source; false (logged) when it cannot.
+    bool fetchPixels() const;
+    // Whether the pixels are here for code to read, fetching them and keeping them if need be.
+    bool pixelsForCode() const;
 
-    SDL_Surface* surface_ = nullptr;
+    mutable SDL_Surface* surface_ = nullptr;
+    PixelSource source_;
+    mutable bool keep_ = false;
     SDL_Texture* gpu_ = nullptr;
     std::uint64_t gpuGeneration_ = 0;  // renderer generation the GPU copy belongs to
     int width_ = 0, height_ = 0;
