@@ -316,8 +316,13 @@ TEST_F(AdsTest, HostileManifestWritesNothingOutsideTheCache) {
                                                                  "Videos/video2.mp4", "Videos/video3.mp4"}));
     // Four rows in the table: four pictures and four videos asked for, not thousands.
     EXPECT_EQ(takeRequests().size(), 1u + 4u + 4u);
-    for (const auto& f : ww::test::FilesIn(dataDir_.parent_path()))
-        EXPECT_EQ(f.find("evil"), std::string::npos) << f;
+    // The deepest escape climbs four folders from the cache's own: at most to the folders
+    // above the data folder, which other runs share, so only their own entries are read.
+    for (const auto& above : {dataDir_.parent_path(), dataDir_.parent_path().parent_path()}) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(above, ec), end; !ec && it != end; it.increment(ec))
+            EXPECT_EQ(it->path().filename().string().find("evil"), std::string::npos) << it->path();
+    }
 
     // Query strings neither name the file nor its type; the links are no web addresses and stay shut.
     restart(d);
