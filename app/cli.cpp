@@ -24,6 +24,7 @@
 #include "engine/local_clock.h"
 #include "engine/locale.h"
 #include "engine/log.h"
+#include "engine/net/web.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs.h"
 #include "engine/render/renderer.h"
@@ -314,6 +315,7 @@ int run(const Options& given) {
     engine::log::notice("language: " + engine::locale::languageName(engine::locale::deviceLanguage()));
     if (!o.date.empty()) engine::local_clock::setToday(engine::local_clock::parseDate(o.date));
     if (o.seed || o.headless) Moonfern::Tools::Random::Shared().Seed(o.seed.value_or(1));
+    engine::net::setFinishEachPoll(o.headless);
     if (!unwritable.empty()) {
         engine::log::warning("Progress will not be kept: " + unwritable);
         persistence::SaveStore::KeepInMemoryOnly();

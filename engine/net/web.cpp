@@ -54,6 +54,7 @@ struct State {
     std::deque<std::unique_ptr<Request>> pending;         // failed to start, told at the next poll
     std::deque<std::unique_ptr<Request>> done;            // ended, callbacks still to run
     std::weak_ptr<int> hookAlive;
+    bool finishEachPoll = false;
 
     ~State() {
         for (auto& [id, r] : live) curl_multi_remove_handle(multi, r->easy);
@@ -284,29 +285,41 @@ std::size_t inFlight() {
     return s.live.size() + s.pending.size() + s.done.size();
 }
 
+namespace {
+// Moves the transfers that ended to the done queue.
+void collectFinished(State& s) {
+    int running = 0;
+    curl_multi_perform(s.multi, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        Request* raw = nullptr;
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
+        const CURLcode code = m->data.result;  // m is gone once the handle is removed
+        curl_multi_remove_handle(s.multi, m->easy_handle);
+        if (!raw) continue;
+        auto it = s.live.find(raw->id);
+        if (it == s.live.end()) continue;
+        it->second->code = code;
+        s.done.push_back(std::move(it->second));
+        s.live.erase(it);
+    }
+}
+}  // namespace
+
+void setFinishEachPoll(bool on) { st().finishEachPoll = on; }
+
 void poll() {
     State& s = st();
     while (!s.pending.empty()) {
         s.done.push_back(std::move(s.pending.front()));
         s.pending.pop_front();
     }
-    if (!s.live.empty()) {
-        int running = 0;
-        curl_multi_perform(s.multi, &running);
-        int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
-            if (m->msg != CURLMSG_DONE) continue;
-            Request* raw = nullptr;
-            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
-            const CURLcode code = m->data.result;  // m is gone once the handle is removed
-            curl_multi_remove_handle(s.multi, m->easy_handle);
-            if (!raw) continue;
-            auto it = s.live.find(raw->id);
-            if (it == s.live.end()) continue;
-            it->second->code = code;
-            s.done.push_back(std::move(it->second));
-            s.live.erase(it);
-        }
+    if (!s.live.empty()) collectFinished(s);
+    // Each transfer has its own timeouts, so this wait ends.
+    while (s.finishEachPoll && !s.live.empty()) {
+        curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
+        collectFinished(s);
     }
     // A callback may start or cancel requests: new ones wait for the next poll, a cancelled
     // one leaves this queue before its turn.

@@ -69,6 +69,10 @@ std::size_t inFlight();
 // One step of every transfer and the callbacks of those that ended; the frame loop calls
 // it (the hook is added by the first request). Never blocks.
 void poll();
+// With `on`, every poll waits until each transfer in flight has ended, so a transfer started
+// in one frame is answered in the next whatever the network's speed: headless runs, whose
+// game time runs free of the wall clock, replay the same way.
+void setFinishEachPoll(bool on);
 // Blocks up to `ms` until a transfer has something to do (tests and tools; never in a frame).
 void waitForActivity(int ms);
 

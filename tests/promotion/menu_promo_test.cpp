@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(MenuPromoRun, StampOpensThePanelBehindTheGate) {
-    json before = runFor(4.0, false);  // downloads run on wall time: a margin for a loaded machine
+    json before = runFor(4.0, false);  // headless, each download ends by the frame after it starts
     const json* stamp = findByPrefix(before["objects"], "PromoStamp");
     ASSERT_NE(stamp, nullptr);
     EXPECT_TRUE((*stamp)["activeInHierarchy"].get<bool>()) << "the stamp shows once the cache is full";

@@ -315,6 +315,27 @@ TEST_F(NetTest, SlowServerTimesOut) {
     EXPECT_LT(took, 3.0);
 }
 
+// Headless runs ask every poll to wait for the transfers in flight: the answer comes with
+// the first poll however slow the server, and a transfer that times out still ends it.
+TEST_F(NetTest, FinishingEachPollAnswersWithTheFirstPoll) {
+    net::setFinishEachPoll(true);
+    std::optional<net::TextResult> slow, late, hello;
+    net::RequestOptions o;
+    o.totalTimeoutMs = 200;
+    net::getText(server_.url("/hello"), [&](net::TextResult& r) { hello = std::move(r); });
+    net::getText(server_.url("/slow"), [&](net::TextResult& r) { late = std::move(r); }, o);
+    net::poll();
+    net::setFinishEachPoll(false);
+    ASSERT_TRUE(hello && late);
+    EXPECT_EQ(hello->text, "Hello, wisp");
+    EXPECT_FALSE(late->ok) << "timed out, and told in the same poll";
+    EXPECT_EQ(net::inFlight(), 0u);
+    // Without it a poll never waits: a slow answer is still in flight after one.
+    net::getText(server_.url("/slow"), [&](net::TextResult& r) { slow = std::move(r); }, o);
+    net::poll();
+    EXPECT_FALSE(slow);
+}
+
 TEST_F(NetTest, UnreachablePortFails) {
     int port = closedPort();
     ASSERT_GT(port, 0);
