@@ -26,6 +26,7 @@
 #include "engine/log.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
@@ -340,6 +341,8 @@ int run(const Options& given) {
         return 1;
     }
     if (engine::platform::current().fullscreen()) engine::log::notice("fullscreen (F11 or --windowed for a window)");
+    // Pictures decode on worker threads; headless runs take them at fixed frames.
+    engine::pictures::configure({o.headless ? engine::pictures::Pace::Frames : engine::pictures::Pace::Budget});
     engine::audio::init();  // off-screen: the null device, which still records what played
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
@@ -404,6 +407,7 @@ int run(const Options& given) {
         }
     }
     engine::app::shutdown();
+    engine::pictures::reset();
     // Preferences changed in play are only in memory until saved (a failure is logged).
     if (unwritable.empty()) engine::prefs::save();
     engine::audio::shutdown();

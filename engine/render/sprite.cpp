@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -18,13 +19,13 @@ namespace {
 bool registeredLoader = [] {
     resources::registerLoader(Sprite::staticType(), {".png", ".svg"},
                               [](const std::filesystem::path& file, const std::string& rpath) -> std::unique_ptr<Asset> {
-                                  auto s = Sprite::loadFile(file);
+                                  auto* set = resources::load<PictureSettings>(rpath + ".picture");
+                                  auto s = pictures::load(file, set ? set->pixelsPerUnit : 100, set ? set->readable : true);
                                   if (!s) return nullptr;
-                                  if (auto* set = resources::load<PictureSettings>(rpath + ".picture")) {
-                                      s->pivot = set->pivot;
-                                      s->pixelsPerUnit = set->pixelsPerUnit;
-                                      if (Texture* t = s->texture()) t->setReadable(set->readable);
-                                  }
+                                  s->setName(file.stem().string());
+                                  if (!s->pending())
+                                      if (Texture* t = s->texture()) t->setName(file.stem().string());
+                                  if (set) s->pivot = set->pivot;
                                   return s;
                               });
     return true;
@@ -73,6 +74,7 @@ void PictureSettings::visit(Visitor& v) {
 Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
+    if (pending_) pictures::forget(this);
     // Textures of an earlier renderer went with it.
     if (part_ && partGeneration_ == render::detail::generation()) SDL_DestroyTexture(part_);
 }
@@ -93,17 +95,12 @@ std::unique_ptr<Sprite> Sprite::fromSurface(SDL_Surface* surface) {
 }
 
 std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (!raw) {
-        log::error(file.string() + ": cannot load picture: " + IMG_GetError());
+    pictures::Decoded d = pictures::decodeFile(file, 1);
+    if (!d.surface) {
+        log::error(file.string() + ": cannot load picture: " + d.error);
         return nullptr;
     }
-    if (raw->w <= 0 || raw->h <= 0) {
-        SDL_FreeSurface(raw);
-        log::error(file.string() + ": picture has no pixels");
-        return nullptr;
-    }
-    auto s = fromSurface(raw);
+    auto s = fromSurface(d.surface);
     if (!s) {
         log::error(file.string() + ": cannot convert picture: " + SDL_GetError());
         return nullptr;
@@ -111,6 +108,21 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
     s->setName(file.stem().string());
     s->owned_->setName(file.stem().string());
     return s;
+}
+
+void Sprite::waitForPixels() const { pictures::join(const_cast<Sprite*>(this)); }
+
+void Sprite::takePixels(SDL_Surface* surface, float ppu, bool readable, std::uint64_t frame) {
+    pending_ = false;
+    arrivedFrame_ = frame;
+    std::unique_ptr<Sprite> made = surface ? fromSurface(surface) : checkerBoard();
+    if (!made) return;
+    owned_ = std::move(made->owned_);
+    owned_->setName(name());
+    owned_->setReadable(readable);
+    texture_ = owned_.get();
+    rect_ = made->rect_;
+    if (surface) pixelsPerUnit = ppu;
 }
 
 std::unique_ptr<Sprite> Sprite::create(Texture* texture, PixelRect rect, Vec2 pivotPixels, float pixelsPerUnit) {
@@ -127,12 +139,13 @@ std::unique_ptr<Sprite> Sprite::create(Texture* texture, PixelRect rect, Vec2 pi
 }
 
 Vec2 Sprite::worldSize() const {
+    ready();
     float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
     return {float(rect_.w) / ppu, float(rect_.h) / ppu};
 }
 
 SDL_Surface* Sprite::surface() const {
-    Texture* t = texture_.get();
+    Texture* t = texture();
     return t ? t->surface() : nullptr;
 }
 
@@ -154,7 +167,7 @@ void Sprite::uploadPart(const PixelRect& part) {
 }
 
 SDL_Texture* Sprite::texture(SDL_Renderer* renderer) {
-    Texture* t = texture_.get();
+    Texture* t = texture();
     if (!renderer || !t) return nullptr;
     if (coversTexture()) return t->gpuTexture(renderer);
     std::uint64_t gen = render::detail::generation();
