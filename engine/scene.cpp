@@ -13,7 +13,9 @@
 #include "engine/gameobject.h"
 #include "engine/json_file.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/picture_decoder.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/world.h"
 
@@ -167,6 +169,29 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
     auto parsed = json_file::parse(text, error);
     if (!parsed) return first;
     const nlohmann::json& j = *parsed;
+    // A window rasterises SVG pictures at the size the scene's camera draws them.
+    if (pictures::options().pace == pictures::Pace::Budget && render::initialized()) {
+        float ortho = 0;
+        std::function<void(const nlohmann::json&)> findCamera = [&](const nlohmann::json& o) {
+            if (ortho > 0 || !o.is_object()) return;
+            if (auto c = o.find("components"); c != o.end() && c->is_array())
+                for (const auto& comp : *c)
+                    if (comp.is_object() && comp.value("type", "") == "Camera" && comp.contains("fields") &&
+                        comp["fields"].is_object() && comp["fields"].value("orthographicSize", 0.0f) > 0)
+                        ortho = comp["fields"].value("orthographicSize", 0.0f);
+            if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
+                for (const auto& k : *ch) findCamera(k);
+        };
+        if (auto objs = j.find("objects"); objs != j.end() && objs->is_array())
+            for (const auto& o : *objs) findCamera(o);
+        if (ortho > 0) {
+            float display = 1;
+            auto out = platform::current().outputSize();
+            auto win = platform::current().windowSize();
+            if (out && win && win->h > 0) display = float(out->h) / float(win->h);
+            pictures::setDrawnPixelsPerUnit(float(render::playArea().h) / (2 * ortho), display);
+        }
+    }
     std::vector<std::string> shown, later;
     std::set<std::string> seen;
     collectPictures(j, false, shown, later, seen);
@@ -341,6 +366,8 @@ void processPending() {
         if (p.kind == Pending::Load && pictures::options().pace == pictures::Pace::Budget &&
             std::any_of(p.firstPictures.begin(), p.firstPictures.end(), [](const Ref<Sprite>& s) { return s && s->pending(); }))
             return;
+        for (const Ref<Sprite>& s : p.firstPictures)
+            if (s && s->pending()) pictures::join(s.get());
         Pending cur = p;
         st().pending.erase(st().pending.begin());
         if (cur.kind == Pending::Load) {

@@ -174,7 +174,7 @@ Decoded decodeFile(const fs::path& file, float scale) {
         float w = 0, h = 0;
         bool sized = svgSize(file, w, h);
         if (sized) d.intrinsicWidth = int(std::ceil(w)), d.intrinsicHeight = int(std::ceil(h));
-        if (sized && scale > 0 && scale < 1) {
+        if (sized && scale > 0 && std::abs(scale - 1) > 1e-4f) {
             SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
             if (rw) {
                 int tw = std::max(1, int(std::lround(w * scale))), th = std::max(1, int(std::lround(h * scale)));
@@ -234,8 +234,8 @@ void setDrawnPixelsPerUnit(float pixelsPerUnit, float displayScale) {
 float rasterScale(float pixelsPerUnit) {
     const State& s = st();
     if (s.drawnPixelsPerUnit <= 0 || pixelsPerUnit <= 0) return 1;
-    // Screen pixels one picture pixel covers, capped where the picture's own pixels run out.
-    return std::min({1.0f, s.displayScale, s.drawnPixelsPerUnit / pixelsPerUnit});
+    // Screen pixels one picture pixel covers, capped at its own size times the display scale.
+    return std::min(s.displayScale, s.drawnPixelsPerUnit / pixelsPerUnit);
 }
 
 std::unique_ptr<Sprite> load(const fs::path& file, float pixelsPerUnit, bool readable) {

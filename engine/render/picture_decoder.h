@@ -33,7 +33,7 @@ struct Decoded {
     int intrinsicHeight = 0;
     std::string error;               // why there is no surface
 };
-// Turns a file into pixels; `scale` (<= 1 makes it smaller) applies to SVG files. Runs on a
+// Turns a file into pixels; `scale` (below 1 makes it smaller) applies to SVG files. Runs on a
 // worker thread: it must touch nothing but the file and its own surface.
 using DecodeFn = std::function<Decoded(const std::filesystem::path& file, float scale)>;
 
@@ -56,8 +56,8 @@ void setDecoder(DecodeFn fn);
 // height over the main camera's height in units, times the display's scale), and the most
 // screen pixels a picture pixel may take (the display scale). Zero: pictures keep their size.
 void setDrawnPixelsPerUnit(float pixelsPerUnit, float displayScale = 1.0f);
-// The scale an SVG of `pixelsPerUnit` is rasterised at: never above 1 (its own size times
-// the display scale is the cap), 1 when no drawn size is set.
+// The scale an SVG of `pixelsPerUnit` is rasterised at: its drawn size, never above its own
+// size times the display scale; 1 when no drawn size is set.
 float rasterScale(float pixelsPerUnit);
 
 // A sprite for `file` whose pixels come later (Immediate: now); null when the file cannot
