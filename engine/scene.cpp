@@ -55,6 +55,7 @@ struct State {
     int nextListener = 1;
     std::map<int, std::function<void(Scene*)>> unloaded;
     std::map<int, std::function<void(Scene*, LoadSceneMode)>> loadedFns;
+    std::map<std::string, std::function<std::vector<Sprite*>()>> prefetches;
 };
 State& st() {
     static State s;
@@ -125,7 +126,7 @@ void activateNow(Scene* s, LoadSceneMode mode) {
 // Picture references of a scene file's fields: the ones outside inactive objects first,
 // then the rest in file order (a story's later acts wait inactive, in act order).
 void collectPictures(const nlohmann::json& j, bool inactive, std::vector<std::string>& shown, std::vector<std::string>& later,
-                     std::set<std::string>& seen) {
+                     std::set<std::string>& seen, std::set<std::string>& types) {
     namespace fs = std::filesystem;
     if (j.is_string()) {
         const std::string& p = j.get_ref<const std::string&>();
@@ -144,14 +145,15 @@ void collectPictures(const nlohmann::json& j, bool inactive, std::vector<std::st
         return;
     }
     if (j.is_array()) {
-        for (const auto& e : j) collectPictures(e, inactive, shown, later, seen);
+        for (const auto& e : j) collectPictures(e, inactive, shown, later, seen, types);
         return;
     }
     if (!j.is_object()) return;
     // An object of the tree: its own "active" says whether its subtree starts hidden.
     if (auto a = j.find("active"); a != j.end() && a->is_boolean() && !a->get<bool>()) inactive = true;
+    if (auto t = j.find("type"); !inactive && t != j.end() && t->is_string()) types.insert(t->get<std::string>());
     for (auto& [k, v] : j.items())
-        if (k != "active" && k != "name" && k != "type") collectPictures(v, inactive, shown, later, seen);
+        if (k != "active" && k != "name" && k != "type") collectPictures(v, inactive, shown, later, seen, types);
 }
 
 // Asks the decoder for the scene's pictures before the scene is built; gives the ones it
@@ -193,10 +195,16 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
         }
     }
     std::vector<std::string> shown, later;
-    std::set<std::string> seen;
-    collectPictures(j, false, shown, later, seen);
+    std::set<std::string> seen, types;
+    collectPictures(j, false, shown, later, seen, types);
     for (const auto& p : shown)
         if (auto* s = resources::load<Sprite>(p)) first.emplace_back(s);
+    // Only where nothing replays: loading those templates early would move their objects'
+    // creation before the scene's.
+    if (pictures::options().pace == pictures::Pace::Budget)
+        for (auto& [type, ask] : st().prefetches)
+            if (types.count(type))
+                for (Sprite* s : ask()) first.emplace_back(s);
     for (const auto& p : later) resources::load<Sprite>(p);
     return first;
 }
@@ -347,6 +355,10 @@ int onSceneLoaded(std::function<void(Scene*, LoadSceneMode)> fn) {
 void removeListener(int id) {
     st().unloaded.erase(id);
     st().loadedFns.erase(id);
+}
+
+void addPicturePrefetch(const std::string& componentType, std::function<std::vector<Sprite*>()> ask) {
+    st().prefetches[componentType] = std::move(ask);
 }
 
 bool hasPending() { return !st().pending.empty(); }
