@@ -197,15 +197,17 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
     std::vector<std::string> shown, later;
     std::set<std::string> seen, types;
     collectPictures(j, false, shown, later, seen, types);
+    // Pictures an earlier visit released are asked for again.
     for (const auto& p : shown)
-        if (auto* s = resources::load<Sprite>(p)) first.emplace_back(s);
+        if (auto* s = resources::load<Sprite>(p)) first.emplace_back(s), pictures::request(s);
     // Only where nothing replays: loading those templates early would move their objects'
     // creation before the scene's.
     if (pictures::options().pace == pictures::Pace::Budget)
         for (auto& [type, ask] : st().prefetches)
             if (types.count(type))
                 for (Sprite* s : ask()) first.emplace_back(s);
-    for (const auto& p : later) resources::load<Sprite>(p);
+    for (const auto& p : later)
+        if (auto* s = resources::load<Sprite>(p)) pictures::request(s);
     return first;
 }
 

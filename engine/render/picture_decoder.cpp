@@ -255,23 +255,32 @@ std::unique_ptr<Sprite> load(const fs::path& file, float pixelsPerUnit, bool rea
         }
         sprite->pixelsPerUnit = pixelsPerUnit * ppuScale;
         if (Texture* t = sprite->texture()) t->setReadable(readable);
+        sprite->setSource({file, pixelsPerUnit, readable});
         return sprite;
     }
     auto sprite = std::make_unique<Sprite>();
     sprite->markPending();
     sprite->pixelsPerUnit = pixelsPerUnit;
+    sprite->setSource({file, pixelsPerUnit, readable});
+    request(sprite.get());
+    return sprite;
+}
+
+void request(Sprite* sprite) {
+    State& s = st();
+    if (!sprite || sprite->source().file.empty() || !sprite->pending()) return;
     auto job = std::make_shared<Job>();
-    job->sprite = sprite.get();
-    job->file = file;
-    job->scale = scale;
-    job->pixelsPerUnit = pixelsPerUnit;
-    job->readable = readable;
+    job->sprite = sprite;
+    job->file = sprite->source().file;
+    job->scale = rasterScale(sprite->source().pixelsPerUnit);
+    job->pixelsPerUnit = sprite->source().pixelsPerUnit;
+    job->readable = sprite->source().readable;
     {
         std::lock_guard lock(s.mutex);
+        if (std::any_of(s.jobs.begin(), s.jobs.end(), [sprite](auto& j) { return j->sprite == sprite; })) return;
         s.jobs.push_back(std::move(job));
     }
     s.wake.notify_one();
-    return sprite;
 }
 
 void pump() {

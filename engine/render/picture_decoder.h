@@ -64,6 +64,10 @@ float rasterScale(float pixelsPerUnit);
 // be read in Immediate pace. `readable` goes to its texture.
 std::unique_ptr<Sprite> load(const std::filesystem::path& file, float pixelsPerUnit, bool readable);
 
+// Asks again for the pixels of a sprite whose pixels were released (Sprite::releasePixels);
+// nothing for one already waiting or not read from a file.
+void request(Sprite* sprite);
+
 // Once a frame (the scene loop calls it): takes decoded pictures into their sprites.
 void pump();
 // The sprite's pixels now (decoding it on this thread when no worker has begun it).

@@ -110,7 +110,25 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
     return s;
 }
 
-void Sprite::waitForPixels() const { pictures::join(const_cast<Sprite*>(this)); }
+void Sprite::waitForPixels() const {
+    auto* self = const_cast<Sprite*>(this);
+    // Released pixels are asked for again.
+    if (!pictures::isPending(self)) pictures::request(self);
+    pictures::join(self);
+}
+
+bool Sprite::releasePixels() {
+    if (source_.file.empty() || pending_ || !owned_) return false;
+    if (part_ && partGeneration_ == render::detail::generation()) SDL_DestroyTexture(part_);
+    part_ = nullptr;
+    partGeneration_ = 0;
+    texture_ = nullptr;
+    owned_.reset();
+    rect_ = {};
+    pixelsPerUnit = source_.pixelsPerUnit;
+    pending_ = true;
+    return true;
+}
 
 void Sprite::takePixels(SDL_Surface* surface, float ppu, bool readable, std::uint64_t frame) {
     pending_ = false;

@@ -65,6 +65,17 @@ public:
     void takePixels(SDL_Surface* surface, float pixelsPerUnit, bool readable, std::uint64_t frame);
     bool pending() const { return pending_; }
     std::uint64_t arrivedFrame() const { return arrivedFrame_; }
+    // The file a picture of the resources came from, and its settings (empty file: made in code).
+    struct Source {
+        std::filesystem::path file;
+        float pixelsPerUnit = 100;
+        bool readable = true;
+    };
+    void setSource(Source source) { source_ = std::move(source); }
+    const Source& source() const { return source_; }
+    // Frees the pixels of a picture read from a file; the next reader decodes it again, so
+    // references to the sprite stay good. False (nothing freed) for sprites made in code.
+    bool releasePixels();
     // The whole texture's pixels.
     SDL_Surface* surface() const;
     // A GPU texture showing exactly the sprite's rectangle for `renderer`: the texture's own
@@ -97,7 +108,8 @@ private:
     SDL_Texture* part_ = nullptr;
     std::uint64_t partGeneration_ = 0;  // renderer generation the copy belongs to
     std::uint64_t partVersion_ = 0;     // texture version the copy shows
-    bool pending_ = false;              // the decoder still has the picture
+    bool pending_ = false;              // the decoder still has the picture (or will again)
+    Source source_;
     std::uint64_t arrivedFrame_ = 0;
 };
 
