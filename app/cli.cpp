@@ -341,8 +341,6 @@ int run(const Options& given) {
         return 1;
     }
     if (engine::platform::current().fullscreen()) engine::log::notice("fullscreen (F11 or --windowed for a window)");
-    // Pictures decode on worker threads; headless runs take them at fixed frames.
-    engine::pictures::configure({o.headless ? engine::pictures::Pace::Frames : engine::pictures::Pace::Budget});
     engine::audio::init();  // off-screen: the null device, which still records what played
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
@@ -357,6 +355,8 @@ int run(const Options& given) {
         return 2;
     }
     if (!o.record.empty()) engine::input::startRecording(o.record);
+    // Pictures decode on worker threads; headless runs take them at fixed frames.
+    engine::pictures::configure({o.headless ? engine::pictures::Pace::Frames : engine::pictures::Pace::Budget});
     engine::scenes::loadScene(first, engine::LoadSceneMode::Single);
 
     auto pending = o.screenshotsAt;
