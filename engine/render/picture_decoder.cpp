@@ -100,7 +100,12 @@ void workerLoop() {
             if (s.stop) return true;
             return std::any_of(s.jobs.begin(), s.jobs.end(), [](auto& j) { return j->state == Job::Queued; });
         });
-        if (s.stop) return;
+        if (s.stop) {
+            // SDL keeps error texts per thread; a thread it did not start frees them itself.
+            lock.unlock();
+            SDL_TLSCleanup();
+            return;
+        }
         auto it = std::find_if(s.jobs.begin(), s.jobs.end(), [](auto& j) { return j->state == Job::Queued; });
         std::shared_ptr<Job> job = *it;
         job->state = Job::Running;
