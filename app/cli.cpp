@@ -27,6 +27,7 @@
 #include "engine/net/web.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 #include "engine/scene.h"
 #include "engine/settings.h"
@@ -356,6 +357,8 @@ int run(const Options& given) {
         return 2;
     }
     if (!o.record.empty()) engine::input::startRecording(o.record);
+    // Pictures decode on worker threads; headless runs take them at fixed frames.
+    engine::pictures::configure({o.headless ? engine::pictures::Pace::Frames : engine::pictures::Pace::Budget});
     engine::scenes::loadScene(first, engine::LoadSceneMode::Single);
 
     auto pending = o.screenshotsAt;
@@ -406,6 +409,7 @@ int run(const Options& given) {
         }
     }
     engine::app::shutdown();
+    engine::pictures::reset();
     // Preferences changed in play are only in memory until saved (a failure is logged).
     if (unwritable.empty()) engine::prefs::save();
     engine::audio::shutdown();

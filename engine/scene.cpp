@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <map>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/content.h"
+#include "engine/asset.h"
 #include "engine/gameobject.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
+#include "engine/render/picture_decoder.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -30,6 +41,8 @@ struct Pending {
     LoadSceneMode mode = LoadSceneMode::Single;
     int framesLeft = 0;
     std::shared_ptr<AsyncOperation> op;
+    // Pictures the scene shows as it opens (outside inactive objects), asked for ahead.
+    std::vector<Ref<Sprite>> firstPictures;
 };
 
 struct State {
@@ -42,6 +55,7 @@ struct State {
     int nextListener = 1;
     std::map<int, std::function<void(Scene*)>> unloaded;
     std::map<int, std::function<void(Scene*, LoadSceneMode)>> loadedFns;
+    std::map<std::string, std::function<std::vector<Sprite*>()>> prefetches;
 };
 State& st() {
     static State s;
@@ -109,6 +123,94 @@ void activateNow(Scene* s, LoadSceneMode mode) {
     for (auto& [id, fn] : listeners) fn(s, mode);
 }
 
+// Picture references of a scene file's fields: the ones outside inactive objects first,
+// then the rest in file order (a story's later acts wait inactive, in act order).
+void collectPictures(const nlohmann::json& j, bool inactive, std::vector<std::string>& shown, std::vector<std::string>& later,
+                     std::set<std::string>& seen, std::set<std::string>& types) {
+    namespace fs = std::filesystem;
+    if (j.is_string()) {
+        const std::string& p = j.get_ref<const std::string&>();
+        if (p.empty() || p.size() > 512 || p.find('/') == std::string::npos || p.find('#') != std::string::npos) return;
+        std::error_code ec;
+        bool picture = false;
+        for (const char* ext : {".svg", ".png"}) picture |= fs::is_regular_file(resources::folder() / (p + ext), ec);
+        if (!picture) return;
+        if (std::find(shown.begin(), shown.end(), p) != shown.end()) return;
+        if (!inactive) {
+            later.erase(std::remove(later.begin(), later.end(), p), later.end());
+            shown.push_back(p);
+        } else if (seen.insert(p).second) {
+            later.push_back(p);
+        }
+        return;
+    }
+    if (j.is_array()) {
+        for (const auto& e : j) collectPictures(e, inactive, shown, later, seen, types);
+        return;
+    }
+    if (!j.is_object()) return;
+    // An object of the tree: its own "active" says whether its subtree starts hidden.
+    if (auto a = j.find("active"); a != j.end() && a->is_boolean() && !a->get<bool>()) inactive = true;
+    if (auto t = j.find("type"); !inactive && t != j.end() && t->is_string()) types.insert(t->get<std::string>());
+    for (auto& [k, v] : j.items())
+        if (k != "active" && k != "name" && k != "type") collectPictures(v, inactive, shown, later, seen, types);
+}
+
+// Asks the decoder for the scene's pictures before the scene is built; gives the ones it
+// shows at once.
+std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
+    std::vector<Ref<Sprite>> first;
+    if (pictures::options().pace == pictures::Pace::Immediate || relPath.empty()) return first;
+    std::error_code ec;
+    const auto file = content::folder() / relPath;
+    if (!std::filesystem::is_regular_file(file, ec)) return first;
+    // Quietly: the build reads the file again and reports what is wrong with it.
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto parsed = json_file::parse(text, error);
+    if (!parsed) return first;
+    const nlohmann::json& j = *parsed;
+    // A window rasterises SVG pictures at the size the scene's camera draws them.
+    if (pictures::options().pace == pictures::Pace::Budget && render::initialized()) {
+        float ortho = 0;
+        std::function<void(const nlohmann::json&)> findCamera = [&](const nlohmann::json& o) {
+            if (ortho > 0 || !o.is_object()) return;
+            if (auto c = o.find("components"); c != o.end() && c->is_array())
+                for (const auto& comp : *c)
+                    if (comp.is_object() && comp.value("type", "") == "Camera" && comp.contains("fields") &&
+                        comp["fields"].is_object() && comp["fields"].value("orthographicSize", 0.0f) > 0)
+                        ortho = comp["fields"].value("orthographicSize", 0.0f);
+            if (auto ch = o.find("children"); ch != o.end() && ch->is_array())
+                for (const auto& k : *ch) findCamera(k);
+        };
+        if (auto objs = j.find("objects"); objs != j.end() && objs->is_array())
+            for (const auto& o : *objs) findCamera(o);
+        if (ortho > 0) {
+            float display = 1;
+            auto out = platform::current().outputSize();
+            auto win = platform::current().windowSize();
+            if (out && win && win->h > 0) display = float(out->h) / float(win->h);
+            pictures::setDrawnPixelsPerUnit(float(render::playArea().h) / (2 * ortho), display);
+        }
+    }
+    std::vector<std::string> shown, later;
+    std::set<std::string> seen, types;
+    collectPictures(j, false, shown, later, seen, types);
+    // Pictures an earlier visit released are asked for again.
+    for (const auto& p : shown)
+        if (auto* s = resources::load<Sprite>(p)) first.emplace_back(s), pictures::request(s);
+    // Only where nothing replays: loading those templates early would move their objects'
+    // creation before the scene's.
+    if (pictures::options().pace == pictures::Pace::Budget)
+        for (auto& [type, ask] : st().prefetches)
+            if (types.count(type))
+                for (Sprite* s : ask()) first.emplace_back(s);
+    for (const auto& p : later)
+        if (auto* s = resources::load<Sprite>(p)) pictures::request(s);
+    return first;
+}
+
 std::shared_ptr<AsyncOperation> request(int index, LoadSceneMode mode, bool async) {
     auto& b = st().build;
     if (index < 0 || index >= int(b.size())) {
@@ -119,7 +221,7 @@ std::shared_ptr<AsyncOperation> request(int index, LoadSceneMode mode, bool asyn
     Scene* raw = scene.get();
     st().scenes.push_back(std::move(scene));
     auto op = std::make_shared<AsyncOperation>();
-    st().pending.push_back({Pending::Load, raw, mode, async ? 2 : 0, op});
+    st().pending.push_back({Pending::Load, raw, mode, async ? 2 : 0, op, prefetchPictures(b[index].path)});
     return op;
 }
 }  // namespace
@@ -155,7 +257,7 @@ std::shared_ptr<AsyncOperation> loadSceneAsync(int index, LoadSceneMode mode) { 
 std::shared_ptr<AsyncOperation> unloadSceneAsync(Scene* s) {
     if (!s || s == st().dontDestroy.get()) return nullptr;
     auto op = std::make_shared<AsyncOperation>();
-    st().pending.push_back({Pending::Unload, s, LoadSceneMode::Single, 1, op});
+    st().pending.push_back({Pending::Unload, s, LoadSceneMode::Single, 1, op, {}});
     return op;
 }
 std::shared_ptr<AsyncOperation> unloadSceneAsync(const std::string& name) {
@@ -257,9 +359,14 @@ void removeListener(int id) {
     st().loadedFns.erase(id);
 }
 
+void addPicturePrefetch(const std::string& componentType, std::function<std::vector<Sprite*>()> ask) {
+    st().prefetches[componentType] = std::move(ask);
+}
+
 bool hasPending() { return !st().pending.empty(); }
 
 void processPending() {
+    pictures::pump();
     // In request order; an async operation holds back the ones behind it until it is done.
     while (!st().pending.empty()) {
         Pending& p = st().pending.front();
@@ -268,6 +375,13 @@ void processPending() {
             if (p.op) p.op->progress = 0.9f * (1.0f - float(p.framesLeft) / 2.0f);
             return;
         }
+        // A window keeps drawing (the transition moving) until the first pictures are in;
+        // headless runs open the scene at its frame and wait for them there.
+        if (p.kind == Pending::Load && pictures::options().pace == pictures::Pace::Budget &&
+            std::any_of(p.firstPictures.begin(), p.firstPictures.end(), [](const Ref<Sprite>& s) { return s && s->pending(); }))
+            return;
+        for (const Ref<Sprite>& s : p.firstPictures)
+            if (s && s->pending()) pictures::join(s.get());
         Pending cur = p;
         st().pending.erase(st().pending.begin());
         if (cur.kind == Pending::Load) {

@@ -9,6 +9,7 @@
 namespace engine {
 
 class GameObject;
+class Sprite;
 
 class Scene {
 public:
@@ -89,6 +90,12 @@ Scene* createScene(const std::string& name);
 int onSceneUnloaded(std::function<void(Scene*)> fn);
 int onSceneLoaded(std::function<void(Scene*, LoadSceneMode)> fn);
 void removeListener(int id);
+
+// Pictures a component asks for only when it wakes (a template chosen by code): while a
+// window waits for a scene's first pictures, a scene with a `componentType` component
+// outside inactive objects runs `ask` when its load is requested and waits for what it
+// gives too.
+void addPicturePrefetch(const std::string& componentType, std::function<std::vector<Sprite*>()> ask);
 
 // Called by the frame loop: carries out pending loads and unloads.
 void processPending();

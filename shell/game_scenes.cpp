@@ -1,14 +1,31 @@
 #include "shell/game_scenes.h"
 
+#include <set>
+
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 #include "shell/hooks.h"
 #include "shell/scene_tools.h"
 #include "shell/story_transition.h"
+#include "engine/ui/image.h"
 
 using namespace engine;
+
+namespace {
+// The pictures objects of `g` draw (outside the subtrees in `skip`).
+void collectPictures(GameObject* g, const std::set<GameObject*>& skip, std::set<Sprite*>& out) {
+    if (!g || skip.count(g)) return;
+    for (auto* r : g->getComponents<SpriteRenderer>())
+        if (r->sprite) out.insert(r->sprite.get());
+    for (auto* i : g->getComponents<ui::Image>())
+        if (i->sprite) out.insert(i->sprite.get());
+    for (std::size_t c = 0; c < g->childCount(); ++c) collectPictures(g->child(c), skip, out);
+}
+}  // namespace
 
 WW_REGISTER_ABSTRACT(SceneState, "SceneState", Component)
 WW_REGISTER(GameScenes, "GameScenes", SceneState)
@@ -62,11 +79,30 @@ void GameScenes::NextState() {
             acts[currentAct]->setActive(true);
             log::info("Act shown: " + acts[currentAct]->name());
         }
+        ReleasePlayedActs();
         return;
     }
     log::info("Story finished: " + gameObject()->name());
     if (auto& count = ShellHooks::CountFinishedGame()) count();
     if (auto& home = ShellHooks::CallHome()) home(transitionNumber);
+}
+
+void GameScenes::ReleasePlayedActs() {
+    // One step back stays ready; acts before it come back only through a restart, which
+    // builds the scene again (a released picture is decoded again when it is read).
+    std::set<GameObject*> played;
+    for (int i = 0; i < currentAct - 1 && i < int(acts.size()); ++i)
+        if (acts[i]) played.insert(acts[i].get());
+    if (played.empty()) return;
+    std::set<Sprite*> theirs, others;
+    for (GameObject* act : played) collectPictures(act, {}, theirs);
+    // A picture still drawn elsewhere stays.
+    std::vector<Scene*> all = scenes::loaded();
+    all.push_back(scenes::dontDestroyScene());
+    for (Scene* sc : all)
+        for (GameObject* root : sc->rootObjects()) collectPictures(root, played, others);
+    for (Sprite* s : theirs)
+        if (!others.count(s)) s->releasePixels();
 }
 
 void GameScenes::PreviousState() {

@@ -29,6 +29,8 @@ public:
     void NextState() override;
     void PreviousState() override;
     void Restart();
+    // Frees the pictures of the acts before the previous one that nothing else draws.
+    void ReleasePlayedActs();
     void BackToMenu(bool) {}
     // True once the last act is over and the story has gone home.
     bool Finished() const { return currentAct >= int(acts.size()); }

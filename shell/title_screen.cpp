@@ -9,6 +9,8 @@
 #include "engine/local_clock.h"
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/scene.h"
 #include "engine/ui/selectable.h"
 #include "engine/world.h"
 #include "services/random.h"
@@ -151,6 +153,24 @@ int BackgroundTime::DayOfYear(int year) const {
 void BackgroundTime::visit(Visitor& v) { WW_FIELD(v, from); }
 
 // ---------------------------------------------------------------- SelectBackGround
+
+namespace {
+// The backgrounds' pictures are asked for with the scene, not when the chosen one wakes.
+bool backgroundsPrefetched = [] {
+    scenes::addPicturePrefetch("SelectBackGround", [] {
+        std::vector<Sprite*> out;
+        for (Prefab* p : resources::loadAll<Prefab>(SelectBackGround::RESOURCE_PATH)) {
+            if (!p || !p->root) continue;
+            std::vector<SpriteRenderer*> renderers;
+            p->root->getComponentsInChildren<SpriteRenderer>(renderers, true);
+            for (auto* r : renderers)
+                if (r->sprite) out.push_back(r->sprite.get());
+        }
+        return out;
+    });
+    return true;
+}();
+}  // namespace
 
 void SelectBackGround::visit(Visitor& v) {
     WW_FIELD(v, btPlay);

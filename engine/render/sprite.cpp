@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -18,16 +19,13 @@ namespace {
 bool registeredLoader = [] {
     resources::registerLoader(Sprite::staticType(), {".png", ".svg"},
                               [](const std::filesystem::path& file, const std::string& rpath) -> std::unique_ptr<Asset> {
-                                  auto s = Sprite::loadFile(file);
+                                  auto* set = resources::load<PictureSettings>(rpath + ".picture");
+                                  auto s = pictures::load(file, set ? set->pixelsPerUnit : 100, set ? set->readable : true);
                                   if (!s) return nullptr;
-                                  if (auto* set = resources::load<PictureSettings>(rpath + ".picture")) {
-                                      s->pivot = set->pivot;
-                                      s->pixelsPerUnit = set->pixelsPerUnit;
-                                      if (Texture* t = s->texture()) t->setReadable(set->readable);
-                                  }
-                                  // Not held decoded until drawn or read: most of a scene's
-                                  // pictures wait for later acts.
-                                  if (Texture* t = s->texture()) t->dropPixels();
+                                  s->setName(file.stem().string());
+                                  if (!s->pending())
+                                      if (Texture* t = s->texture()) t->setName(file.stem().string());
+                                  if (set) s->pivot = set->pivot;
                                   return s;
                               });
     return true;
@@ -76,6 +74,7 @@ void PictureSettings::visit(Visitor& v) {
 Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
+    if (pending_) pictures::forget(this);
     // Textures of an earlier renderer went with it.
     if (part_ && partGeneration_ == render::detail::generation()) render::detail::destroyTexture(part_);
 }
@@ -96,17 +95,12 @@ std::unique_ptr<Sprite> Sprite::fromSurface(SDL_Surface* surface) {
 }
 
 std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
-    SDL_Surface* raw = IMG_Load(file.string().c_str());
-    if (!raw) {
-        log::error(file.string() + ": cannot load picture: " + IMG_GetError());
+    pictures::Decoded d = pictures::decodeFile(file, 1);
+    if (!d.surface) {
+        log::error(file.string() + ": cannot load picture: " + d.error);
         return nullptr;
     }
-    if (raw->w <= 0 || raw->h <= 0) {
-        SDL_FreeSurface(raw);
-        log::error(file.string() + ": picture has no pixels");
-        return nullptr;
-    }
-    auto s = fromSurface(raw);
+    auto s = fromSurface(d.surface);
     if (!s) {
         log::error(file.string() + ": cannot convert picture: " + SDL_GetError());
         return nullptr;
@@ -120,6 +114,39 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
         return again;
     });
     return s;
+}
+
+void Sprite::waitForPixels() const {
+    auto* self = const_cast<Sprite*>(this);
+    // Released pixels are asked for again.
+    if (!pictures::isPending(self)) pictures::request(self);
+    pictures::join(self);
+}
+
+bool Sprite::releasePixels() {
+    if (source_.file.empty() || pending_ || !owned_) return false;
+    if (part_ && partGeneration_ == render::detail::generation()) render::detail::destroyTexture(part_);
+    part_ = nullptr;
+    partGeneration_ = 0;
+    texture_ = nullptr;
+    owned_.reset();
+    rect_ = {};
+    pixelsPerUnit = source_.pixelsPerUnit;
+    pending_ = true;
+    return true;
+}
+
+void Sprite::takePixels(SDL_Surface* surface, float ppu, bool readable, std::uint64_t frame) {
+    pending_ = false;
+    arrivedFrame_ = frame;
+    std::unique_ptr<Sprite> made = surface ? fromSurface(surface) : checkerBoard();
+    if (!made) return;
+    owned_ = std::move(made->owned_);
+    owned_->setName(name());
+    owned_->setReadable(readable);
+    texture_ = owned_.get();
+    rect_ = made->rect_;
+    if (surface) pixelsPerUnit = ppu;
 }
 
 std::unique_ptr<Sprite> Sprite::create(Texture* texture, PixelRect rect, Vec2 pivotPixels, float pixelsPerUnit) {
@@ -136,12 +163,13 @@ std::unique_ptr<Sprite> Sprite::create(Texture* texture, PixelRect rect, Vec2 pi
 }
 
 Vec2 Sprite::worldSize() const {
+    ready();
     float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 100;
     return {float(rect_.w) / ppu, float(rect_.h) / ppu};
 }
 
 SDL_Surface* Sprite::surface() const {
-    Texture* t = texture_.get();
+    Texture* t = texture();
     return t ? t->surface() : nullptr;
 }
 
@@ -164,7 +192,7 @@ void Sprite::uploadPart(const PixelRect& part) {
 }
 
 SDL_Texture* Sprite::texture(SDL_Renderer* renderer) {
-    Texture* t = texture_.get();
+    Texture* t = texture();
     if (!renderer || !t) return nullptr;
     if (coversTexture()) return t->gpuTexture(renderer);
     std::uint64_t gen = render::detail::generation();

@@ -46,16 +46,36 @@ public:
     // draws nothing. Null without a texture or when nothing of `rect` lies inside it.
     static std::unique_ptr<Sprite> create(Texture* texture, PixelRect rect, Vec2 pivotPixels, float pixelsPerUnit = 100);
 
-    // The rectangle's size in pixels.
-    int width() const { return rect_.w; }
-    int height() const { return rect_.h; }
+    // The rectangle's size in pixels. Every reader of a sprite whose picture is still being
+    // decoded waits for it first.
+    int width() const { return ready().rect_.w; }
+    int height() const { return ready().rect_.h; }
     // Where the sprite lies in its texture.
-    PixelRect rect() const { return rect_; }
-    Vec2 pivotPixels() const { return {pivot.x * float(rect_.w), pivot.y * float(rect_.h)}; }
+    PixelRect rect() const { return ready().rect_; }
+    Vec2 pivotPixels() const { return {pivot.x * float(width()), pivot.y * float(height())}; }
     // Size in world units: pixels / pixelsPerUnit.
     Vec2 worldSize() const;
     // The texture the sprite is cut from (none once it is gone).
-    Texture* texture() const { return texture_.get(); }
+    Texture* texture() const { return ready().texture_.get(); }
+
+    // Decoder side (pictures::load): the pixels come later; then they come (null: the file
+    // could not be read, the sprite shows the missing-picture board), with the
+    // pixelsPerUnit that keeps its world size and the frame they came in at.
+    void markPending() { pending_ = true; }
+    void takePixels(SDL_Surface* surface, float pixelsPerUnit, bool readable, std::uint64_t frame);
+    bool pending() const { return pending_; }
+    std::uint64_t arrivedFrame() const { return arrivedFrame_; }
+    // The file a picture of the resources came from, and its settings (empty file: made in code).
+    struct Source {
+        std::filesystem::path file;
+        float pixelsPerUnit = 100;
+        bool readable = true;
+    };
+    void setSource(Source source) { source_ = std::move(source); }
+    const Source& source() const { return source_; }
+    // Frees the pixels of a picture read from a file; the next reader decodes it again, so
+    // references to the sprite stay good. False (nothing freed) for sprites made in code.
+    bool releasePixels();
     // The whole texture's pixels.
     SDL_Surface* surface() const;
     // A GPU texture showing exactly the sprite's rectangle for `renderer`: the texture's own
@@ -73,6 +93,11 @@ public:
     Border border;
 
 private:
+    const Sprite& ready() const {
+        if (pending_) waitForPixels();
+        return *this;
+    }
+    void waitForPixels() const;
     bool coversTexture() const;
     void uploadPart(const PixelRect& part);
 
@@ -83,6 +108,9 @@ private:
     SDL_Texture* part_ = nullptr;
     std::uint64_t partGeneration_ = 0;  // renderer generation the copy belongs to
     std::uint64_t partVersion_ = 0;     // texture version the copy shows
+    bool pending_ = false;              // the decoder still has the picture (or will again)
+    Source source_;
+    std::uint64_t arrivedFrame_ = 0;
 };
 
 }  // namespace engine

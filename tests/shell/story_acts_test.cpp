@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/gameobject.h"
+#include "engine/render/sprite.h"
+#include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
 #include "menu/btn_home.h"
 #include "menu/rate_me.h"
@@ -142,6 +144,37 @@ TEST_F(StoryActsTest, RestartReloadsTheStoryThroughTheRestartScene) {
     ASSERT_TRUE(fresh);
     frames(1);
     EXPECT_EQ(fresh->currentAct, 0);
+}
+
+// Acts before the previous one free their pictures unless another act draws them; a restart
+// draws them again.
+TEST_F(StoryActsTest, PlayedActsReleaseTheirPicturesAndARestartBringsThemBack) {
+    frames(1);
+    Sprite* own = act(0)->getComponent<SpriteRenderer>()->sprite.get();
+    Sprite* shared = act(0)->find("W1")->getComponent<SpriteRenderer>()->sprite.get();
+    Sprite* second = act(1)->getComponent<SpriteRenderer>()->sprite.get();
+    ASSERT_TRUE(own && shared && second);
+    ASSERT_NE(own->texture(), nullptr);
+    scenes_->NextState();
+    EXPECT_FALSE(own->pending()) << "one act back is kept";
+    scenes_->NextState();
+    EXPECT_TRUE(own->pending()) << "played and out of reach";
+    EXPECT_FALSE(shared->pending()) << "the last act draws it too";
+    EXPECT_FALSE(second->pending());
+    scenes_->NextState();
+    EXPECT_TRUE(second->pending());
+    EXPECT_FALSE(shared->pending()) << "shown now";
+
+    scenes_->Restart();
+    frames(2);
+    auto* fresh = world::findObjectOfType<GameScenes>();
+    ASSERT_TRUE(fresh);
+    Sprite* again = fresh->acts[0]->getComponent<SpriteRenderer>()->sprite.get();
+    EXPECT_EQ(again, own) << "the same picture asset";
+    EXPECT_EQ(again->width(), 16);
+    EXPECT_EQ(again->height(), 8);
+    EXPECT_FALSE(again->pending());
+    EXPECT_NE(again->texture(), nullptr);
 }
 
 }  // namespace
