@@ -62,11 +62,10 @@ protected:
 TEST_F(PictureMemory, UploadedPictureDropsItsCopyAndDrawsAgainForANewRenderer) {
     engine::Sprite* s = picture("red");
     Texture* t = s->texture();
-    // Loaded: its size is known but its pixels wait for the first draw.
+    // Loaded: decoded, its pixels wait for the first draw's upload.
     EXPECT_EQ(t->width(), 20);
     EXPECT_EQ(t->height(), 20);
-    EXPECT_FALSE(t->hasPixels());
-    EXPECT_EQ(t->cpuBytes(), 0u);
+    EXPECT_TRUE(t->hasPixels());
     spriteAt("Red", s, {0, 0, 0});
     engine::render::renderFrame();
     EXPECT_FALSE(t->hasPixels());
