@@ -321,6 +321,21 @@ std::size_t runningCount() {
     return n;
 }
 
+FrameNeed nextWake() {
+    Scheduler& q = sched();
+    auto live = [](const std::vector<Entry>& v) { return std::any_of(v.begin(), v.end(), [](const Entry& e) { return !e.stale(); }); };
+    if (live(q.frame) || live(q.endOfFrame) || live(q.fixed) || live(q.until)) return FrameNeed::now();
+    // Stale entries at the top of a heap are dropped here, as the next drain would.
+    auto earliest = [](auto& heap) -> const Entry* {
+        while (!heap.empty() && heap.top().stale()) heap.pop();
+        return heap.empty() ? nullptr : &heap.top();
+    };
+    FrameNeed need = FrameNeed::onEvent();
+    if (const Entry* e = earliest(q.seconds)) need |= FrameNeed::afterScaled(e->wake - Time::time, Time::timeScale);
+    if (const Entry* e = earliest(q.realSeconds)) need |= FrameNeed::after(e->wake - Time::unscaledTime);
+    return need;
+}
+
 void stopEverything() {
     Scheduler& q = sched();
     auto all = q.all;

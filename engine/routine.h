@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/frame_need.h"
+
 namespace engine {
 
 class Component;
@@ -160,6 +162,10 @@ void resumeFrame();
 void resumeEndOfFrame();
 void resumeFixed();
 std::size_t runningCount();
+// When a waiting routine next has to be looked at: now for frame, end-of-frame, fixed-step
+// and condition waits (they are checked every frame), at the earliest deadline of the
+// waits on seconds, and only on an event when every routine waits on another routine.
+FrameNeed nextWake();
 void stopEverything();
 }  // namespace routines
 
