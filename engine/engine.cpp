@@ -37,6 +37,7 @@ struct State {
     double sleptBefore = 0;     // ... and before the frame that runs
     double lastFrameStart = 0;  // platform clock at the start of the last frame
     int settle = 0;             // frames still to run before a sleep
+    std::uint64_t platform = 0; // platform::installs() the clocks above are of
 };
 struct NeedSource {
     int id;
@@ -76,6 +77,7 @@ bool init(const EngineOptions& options) {
     st().quit = false;
     st().accumulator = 0;
     st().slept = st().sleptBefore = 0;
+    st().settle = 0;
     platform::choose(options).resetClock();
     Time::reset();
     content::setFolder(options.content);
@@ -87,6 +89,11 @@ const EngineOptions& options() { return st().options; }
 void step() {
     platform::Platform& p = platform::current();
     double dt = p.frameDelta();
+    if (st().platform != platform::installs()) {
+        // A sleep on another platform's clock says nothing about this one.
+        st().platform = platform::installs();
+        st().slept = 0;
+    }
     const double slept = st().slept;
     st().slept = 0;
     st().sleptBefore = slept;
@@ -190,6 +197,7 @@ double waitForNextFrame(FrameNeed extra) {
         p.waitForNextFrame();
         return 0;
     }
+    if (st().platform != platform::installs()) return 0;  // no frame ran on it yet
     FrameNeed need = nextFrameNeeded() | extra;
     // A few frames more after the last busy one: what changed late in a frame (after the
     // updates that follow it, in the layout pass) is taken up before the loop sleeps.
