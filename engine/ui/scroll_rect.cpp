@@ -201,7 +201,10 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
 
 void ScrollRect::lateUpdate() {
     RectTransform* c = content.get();
-    if (!c || !updateBounds()) return;
+    if (!c || !updateBounds()) {
+        moving_ = false;
+        return;
+    }
     float dt = Time::unscaledDeltaTime;
     Vec2 off = calculateOffset({0, 0});
     moving_ = off.x != 0 || off.y != 0 || velocity_.x != 0 || velocity_.y != 0;

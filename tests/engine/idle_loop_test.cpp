@@ -330,6 +330,52 @@ TEST_F(IdleLoop, ComponentsSayWhetherTheirUpdatesNeedFrames) {
     }
 }
 
+Routine waitKind(int kind, const bool* flag, int* resumes) {
+    for (;;) {
+        if (kind == 0) {
+            NextFrameIf next{[flag] { return *flag; }};
+            co_await next;
+        } else if (kind == 1) {
+            WaitUntilSet set{[flag] { return *flag; }};
+            co_await set;
+        } else {
+            WaitUntil until{[flag] { return *flag; }};
+            co_await until;
+        }
+        ++*resumes;
+    }
+}
+
+TEST_F(IdleLoop, WaitsSayWhetherTheyNeedTheNextFrame) {
+    struct Case {
+        const char* label;
+        int kind;
+        bool needsFramesWhileFalse;
+        bool resumesWhileFalse;  // on the frames that run anyway
+    };
+    const Case cases[] = {
+        {"next frame if needed", 0, false, true},
+        {"until set", 1, false, false},
+        {"until (polled)", 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        bool flag = false;
+        int resumes = 0;
+        routines::start(waitKind(c.kind, &flag, &resumes), nullptr, c.label);
+        for (int i = 0; i < 3; ++i) app::step();
+        EXPECT_EQ(app::nextFrameNeeded().isNow(), c.needsFramesWhileFalse);
+        EXPECT_EQ(resumes > 0, c.resumesWhileFalse) << "headless frames are the same as before";
+        flag = true;
+        EXPECT_TRUE(app::nextFrameNeeded().isNow()) << "once it holds, the next frame is needed";
+        const int before = resumes;
+        app::step();
+        EXPECT_EQ(resumes, before + 1);
+    }
+}
+
 TEST_F(IdleLoop, ADeviceEventWakesASleepingLoop) {
     auto* q = make<Quiet>("q");
     p->schedule(7, SDL_MOUSEBUTTONDOWN);
