@@ -330,20 +330,22 @@ TEST_F(IdleLoop, ComponentsSayWhetherTheirUpdatesNeedFrames) {
     }
 }
 
+// A frame wait resumes every frame; a condition wait once, when the flag holds.
 Routine waitKind(int kind, const bool* flag, int* resumes) {
-    for (;;) {
-        if (kind == 0) {
+    if (kind == 0) {
+        for (;;) {
             NextFrameIf next{[flag] { return *flag; }};
             co_await next;
-        } else if (kind == 1) {
-            WaitUntilSet set{[flag] { return *flag; }};
-            co_await set;
-        } else {
-            WaitUntil until{[flag] { return *flag; }};
-            co_await until;
+            ++*resumes;
         }
-        ++*resumes;
+    } else if (kind == 1) {
+        WaitUntilSet set{[flag] { return *flag; }};
+        co_await set;
+    } else {
+        WaitUntil until{[flag] { return *flag; }};
+        co_await until;
     }
+    ++*resumes;
 }
 
 TEST_F(IdleLoop, WaitsSayWhetherTheyNeedTheNextFrame) {
