@@ -382,7 +382,11 @@ int run(const Options& given) {
                 ++it;
             }
         }
-        engine::platform::current().waitForNextFrame();
+        // A window sleeps until something needs a frame; the run's own limits are due too.
+        engine::FrameNeed due = o.frames ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
+        if (o.seconds) due |= engine::FrameNeed::after(*o.seconds - engine::Time::unscaledTime);
+        for (auto& [t, file] : pending) due |= engine::FrameNeed::after(t - engine::Time::unscaledTime);
+        engine::app::waitForNextFrame(due);
     }
     using Clock = std::chrono::steady_clock;
     const bool quitting = engine::app::quitRequested();

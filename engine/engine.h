@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/frame_need.h"
+
 namespace engine {
 
 enum class Phase {
@@ -36,6 +38,22 @@ void requestQuit();
 bool quitRequested();
 // Application quit hooks, then every object and scene goes.
 void shutdown();
+
+// When the next frame is needed, after the frame that just ran: the earliest of what the
+// routines, the components with per-frame calls, pending scene loads and the subsystems'
+// frame-need sources ask for.
+FrameNeed nextFrameNeeded();
+// Adds a source to nextFrameNeeded; it stays through shutdown (it asks state of its own).
+int addFrameNeed(std::function<FrameNeed()> fn);
+void removeFrameNeed(int id);
+// Called between frames: keeps the platform's frame pace, then, when the next frame is not
+// needed at once (nextFrameNeeded joined with `extra`), waits for it or for a device event.
+// Only a platform that keeps a frame rate sleeps; the time slept goes to the next frame's
+// clocks but not to its deltas. Returns the real seconds slept.
+double waitForNextFrame(FrameNeed extra = FrameNeed::onEvent());
+// Real seconds slept just before this frame (0 headless). Time::time and unscaledTime hold
+// them; a clock that runs on the frame deltas adds them itself.
+double sleptSeconds();
 
 // Adds a function to a phase; returns an id for removeHook.
 int addHook(Phase phase, std::function<void()> fn);

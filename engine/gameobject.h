@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/frame_need.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/routine.h"
@@ -151,14 +152,18 @@ public:
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
-    virtual void fixedUpdate() {}
+    // The plain hooks note that they ran, which tells a component without per-frame work.
+    virtual void update() { plainHooks_ |= 1; }
+    virtual void lateUpdate() { plainHooks_ |= 2; }
+    virtual void fixedUpdate() { plainHooks_ |= 4; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationQuit() {}
     // A component that only holds data opts out of the per-frame calls.
     virtual bool wantsUpdate() const { return true; }
+    // When its per-frame calls next matter, so the window loop may sleep until then. By
+    // default: every frame until all three plain hooks ran, never after.
+    virtual FrameNeed frameNeed() const { return plainHooks_ == 7 ? FrameNeed::onEvent() : FrameNeed::now(); }
 
     // Engine internals.
     void attach(GameObject* owner) { gameObject_ = owner; }
@@ -181,6 +186,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    unsigned char plainHooks_ = 0;
 };
 
 // Placement of a scene object: local position, rotation and scale under its parent.

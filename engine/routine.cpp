@@ -77,6 +77,7 @@ void resumeState(const std::shared_ptr<RoutineState>& sp) {
     }
     s.wait = WaitKind::None;
     s.until = nullptr;
+    s.quiet = false;
     s.waitingFor.reset();
     s.running = true;
     s.handle.resume();
@@ -244,6 +245,15 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
     stateOf(h)->until = detail::takeCondition(id);
     enqueue(h, WaitKind::Until);
 }
+void NextFrameIf::await_suspend(Routine::Handle h) const {
+    stateOf(h)->until = detail::takeCondition(id);
+    enqueue(h, WaitKind::Frame);
+}
+void WaitUntilSet::await_suspend(Routine::Handle h) const {
+    stateOf(h)->until = detail::takeCondition(id);
+    stateOf(h)->quiet = true;
+    enqueue(h, WaitKind::Until);
+}
 void WaitWhile::await_suspend(Routine::Handle h) const {
     auto c = detail::takeCondition(id);
     stateOf(h)->until = [c] { return !c || !c(); };
@@ -319,6 +329,25 @@ std::size_t runningCount() {
     for (auto& s : sched().all)
         if (!s->done) ++n;
     return n;
+}
+
+FrameNeed nextWake() {
+    Scheduler& q = sched();
+    auto live = [](const std::vector<Entry>& v) { return std::any_of(v.begin(), v.end(), [](const Entry& e) { return !e.stale(); }); };
+    if (live(q.endOfFrame) || live(q.fixed)) return FrameNeed::now();
+    for (const Entry& e : q.until)
+        if (!e.stale() && (!e.state->quiet || !e.state->until || e.state->until())) return FrameNeed::now();
+    for (const Entry& e : q.frame)
+        if (!e.stale() && (!e.state->until || e.state->until())) return FrameNeed::now();
+    // Stale entries at the top of a heap are dropped here, as the next drain would.
+    auto earliest = [](auto& heap) -> const Entry* {
+        while (!heap.empty() && heap.top().stale()) heap.pop();
+        return heap.empty() ? nullptr : &heap.top();
+    };
+    FrameNeed need = FrameNeed::onEvent();
+    if (const Entry* e = earliest(q.seconds)) need |= FrameNeed::afterScaled(e->wake - Time::time, Time::timeScale);
+    if (const Entry* e = earliest(q.realSeconds)) need |= FrameNeed::after(e->wake - Time::unscaledTime);
+    return need;
 }
 
 void stopEverything() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/frame_need.h"
+
 namespace engine {
 
 class Component;
@@ -58,7 +60,8 @@ struct RoutineState {
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
     long long suspendFrame = -1;
-    std::function<bool()> until;
+    std::function<bool()> until;  // a condition wait's test; a frame wait's "needed"
+    bool quiet = false;           // the idle loop asks `until` rather than waking for it
     std::shared_ptr<RoutineState> waitingFor;
     std::vector<std::weak_ptr<RoutineState>> waiters;
     bool done = false;
@@ -142,6 +145,24 @@ struct WaitUntil {  // checked once per frame
     void await_suspend(Routine::Handle h) const;
     void await_resume() const { detail::takeCondition(id); }
 };
+// Resumes in the next frame like NextFrame; meanwhile the window loop may sleep while
+// `needed` is false (a per-frame loop with nothing to do).
+struct NextFrameIf {
+    std::uint64_t id;
+    explicit NextFrameIf(std::function<bool()> needed) : id(detail::holdCondition(std::move(needed))) {}
+    bool await_ready() const { return false; }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const { detail::takeCondition(id); }
+};
+// WaitUntil for a condition that only code running in a frame can make true (a download
+// done, a flag set by another object): meanwhile the window loop may sleep while it is false.
+struct WaitUntilSet {
+    std::uint64_t id;
+    explicit WaitUntilSet(std::function<bool()> c) : id(detail::holdCondition(std::move(c))) {}
+    bool await_ready() const { return detail::testCondition(id); }
+    void await_suspend(Routine::Handle h) const;
+    void await_resume() const { detail::takeCondition(id); }
+};
 struct WaitWhile {
     std::uint64_t id;
     explicit WaitWhile(std::function<bool()> c) : id(detail::holdCondition(std::move(c))) {}
@@ -160,6 +181,10 @@ void resumeFrame();
 void resumeEndOfFrame();
 void resumeFixed();
 std::size_t runningCount();
+// When a waiting routine next has to be looked at: now for frame, end-of-frame, fixed-step
+// and condition waits (they are checked every frame), at the earliest deadline of the
+// waits on seconds, and only on an event when every routine waits on another routine.
+FrameNeed nextWake();
 void stopEverything();
 }  // namespace routines
 

@@ -20,6 +20,8 @@ public:
     void visit(engine::Visitor& v) override;
     void awake() override;
     void update() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
 
     // Selects cover animation `transition` on the scene loader and starts its load.
     void CallHome(int transition);

@@ -310,7 +310,8 @@ AdsDownloader* Downloader() { return Tools::MonoSingleton<Tools::PopUpBase>::Get
 // On the routine holder, so a scene change before the panel is ready does not lose it.
 engine::Routine ShowStamp(engine::Ref<engine::ui::Image> image) {
     // Ends too when the stamp goes with its scene before the panel is ready.
-    engine::WaitUntil ready{[image] { return !image || AdsStamp::Ready(); }};
+    // Readiness comes from downloads, which keep frames coming while they run.
+    engine::WaitUntilSet ready{[image] { return !image || AdsStamp::Ready(); }};
     co_await ready;
     AdsDownloader* d = Downloader();
     if (image && d && d->stampSprite) {

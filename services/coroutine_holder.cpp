@@ -84,7 +84,9 @@ engine::Routine CoroutineHolder::BaseLoop() {
             abort = false;
             co_return;
         }
-        co_await engine::NextFrame{};
+        // Nothing registered: the window may sleep until something is.
+        engine::NextFrameIf next{[] { return !enumerators.empty() || abort; }};
+        co_await next;
     }
 }
 

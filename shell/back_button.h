@@ -26,6 +26,8 @@ public:
     void visit(engine::Visitor& v) override;
     void Init() override;
     void lateUpdate() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
 
     void Add(IBackButtonRegister* toRegister);
     void UnRegister(IBackButtonRegister* toUnRegister);

@@ -62,6 +62,19 @@ void AutoSnap::start() {
     if (im && texture) im->color = texture->color;
 }
 
+engine::FrameNeed AutoSnap::frameNeed() const {
+    if (im && texture) {
+        const Color a = im->color, b = texture->color;
+        if ((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b) + (a.a - b.a) * (a.a - b.a) >= 1e-10f)
+            return engine::FrameNeed::now();
+    }
+    if (toscall) {
+        const float s = (1 - toscall->localScale.y) * 0.5f;
+        if (!(transform()->localScale == (horizontal ? engine::Vec3{1, s, 0} : engine::Vec3{s, 1, 0}))) return engine::FrameNeed::now();
+    }
+    return engine::FrameNeed::onEvent();
+}
+
 void AutoSnap::lateUpdate() {
     if (im && texture) {
         const Color a = im->color, b = texture->color;

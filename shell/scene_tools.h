@@ -50,6 +50,8 @@ public:
     void visit(engine::Visitor& v) override;
     void start() override;
     void lateUpdate() override;
+    // Frames while what it follows differs from what it shows.
+    engine::FrameNeed frameNeed() const override;
 
     bool horizontal = false;
     engine::Ref<engine::ui::Image> texture;

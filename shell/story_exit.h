@@ -18,6 +18,8 @@ class Exit : public Singleton<Exit> {
 public:
     bool wantsUpdate() const override { return true; }
     void update() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
 
     void Add(IBackButtonRegister* toRegister);
     // Pops the register only when it is on top.

@@ -9,6 +9,8 @@ class ConstantClick : public engine::Component {
 public:
     void visit(engine::Visitor& v) override;
     void update() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
 
     engine::Ref<engine::GameObject> child;
 };

@@ -83,6 +83,18 @@ void DragScript::FirstFrame() {
 
 // ---------------------------------------------------------------- life cycle
 
+engine::FrameNeed DragScript::frameNeed() const {
+    if (!isTrail || lines.empty() || draging || trans) return engine::FrameNeed::onEvent();
+    const Vec3 p = transform()->position();
+    for (auto& l : lines) {
+        if (!l.lr) continue;
+        Vec3 base = p + l.lineBase;
+        base.z += CameraForwardZ();
+        if (!(l.lb == base)) return engine::FrameNeed::now();
+    }
+    return engine::FrameNeed::onEvent();
+}
+
 void DragScript::update() {
     if (!isTrail || lines.empty() || draging || trans) return;
     UpdateIdleLines();

@@ -53,6 +53,8 @@ public:
     void start() override { FirstFrame(); }
     // Strings while idle.
     void update() override;
+    // Frames while its idle trail lines are not where the object is.
+    engine::FrameNeed frameNeed() const override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;

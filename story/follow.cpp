@@ -28,6 +28,25 @@ Vec3 FollowMouse::Lean(Vec3 parent, Vec3 to, float follow, float limit) {
     return parent + d;
 }
 
+bool FollowMouse::Aim(Vec3& to) const { return PointerPosition(to); }
+
+bool FollowTarget::Aim(Vec3& to) const {
+    if (const Transform* t = target.get()) {
+        const Vec3 p = t->position();
+        to = Vec3{p.x, p.y, 0};
+        return true;
+    }
+    return FollowMouse::Aim(to);
+}
+
+engine::FrameNeed FollowMouse::frameNeed() const {
+    const Transform* parent = transform()->parent();
+    Vec3 to;
+    if (!parent || !Aim(to)) return engine::FrameNeed::onEvent();
+    const Vec3 d = Lean(parent->position(), to, follow, limit) - transform()->position();
+    return d.length() > 1e-4f ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
+}
+
 void FollowMouse::LeanTowards(Vec3 to) {
     Transform* parent = transform()->parent();
     if (!parent) return;

@@ -10,6 +10,8 @@ class FollowMouse : public engine::Component {
 public:
     void visit(engine::Visitor& v) override;
     void fixedUpdate() override;
+    // Frames while it is not where it leans to.
+    engine::FrameNeed frameNeed() const override;
 
     float follow = 1;
     float limit = 0.15f;
@@ -21,6 +23,8 @@ public:
     static engine::Vec3 Lean(engine::Vec3 parent, engine::Vec3 to, float follow, float limit);
 
 protected:
+    // Where it leans to now; false when it does not move.
+    virtual bool Aim(engine::Vec3& to) const;
     // Places the object leaning towards `to`; nothing without a parent.
     void LeanTowards(engine::Vec3 to);
 };
@@ -32,4 +36,7 @@ public:
     void fixedUpdate() override;
 
     engine::Ref<engine::Transform> target;
+
+protected:
+    bool Aim(engine::Vec3& to) const override;
 };

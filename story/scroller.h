@@ -18,6 +18,10 @@ public:
     void visit(engine::Visitor& v) override;
     void start() override;
     void update() override;
+    // Frames while a glide runs.
+    engine::FrameNeed frameNeed() const override {
+        return initialized && !lockScroller && actualTime <= 1 ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
+    }
     // The drag notifications and FocusItem, for the content's event triggers.
     bool OnAnimationEvent(const std::string& function, const engine::AnimationEventArg& arg) override;
 

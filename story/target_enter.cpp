@@ -39,6 +39,18 @@ void TargetEnter::DoExit() {
     PlaySoundType(TypeEvent::OnExit, false);
 }
 
+engine::FrameNeed TargetEnter::frameNeed() const {
+    if (!init || isOut.size() != targ.size()) return engine::FrameNeed::now();
+    const Vec3 here = transform()->position();
+    for (std::size_t i = 0; i < targ.size(); ++i) {
+        const GameObject* watched = targ[i].item.get();
+        if (!watched) continue;
+        const Vec3 there = watched->transform()->position();
+        if ((std::hypot(there.x - here.x, there.y - here.y) > distances) != bool(isOut[i])) return engine::FrameNeed::now();
+    }
+    return engine::FrameNeed::onEvent();
+}
+
 void TargetEnter::update() {
     if (!init || isOut.size() != targ.size()) Init();
     Vec3 here = transform()->position();

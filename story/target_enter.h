@@ -10,6 +10,8 @@ class TargetEnter : public Interractable {
 public:
     void visit(engine::Visitor& v) override;
     void update() override;
+    // Frames while a watched object crossed the distance since the last look.
+    engine::FrameNeed frameNeed() const override;
     void DoEnter();
     void DoExit();
 

@@ -25,6 +25,8 @@ public:
     void visit(engine::Visitor& v) override;
     void onEnable() override;
     void fixedUpdate() override;
+    // Counts fixed steps: frames while entries wait.
+    engine::FrameNeed frameNeed() const override { return objects.empty() ? engine::FrameNeed::onEvent() : engine::FrameNeed::now(); }
 
     std::vector<Delay> objects;
     float start = 0;
@@ -49,6 +51,8 @@ public:
     void visit(engine::Visitor& v) override;
     void onEnable() override;
     void fixedUpdate() override;
+    // Counts fixed steps: frames while entries wait.
+    engine::FrameNeed frameNeed() const override { return objects.empty() ? engine::FrameNeed::onEvent() : engine::FrameNeed::now(); }
 
     // Fires `delay` seconds from now while the list runs; otherwise `delay` seconds after
     // the component is next enabled.
@@ -66,6 +70,8 @@ class CinematiqueAct : public Cinematique {
     WW_TYPE(CinematiqueAct)
 public:
     void fixedUpdate() override;
+    // An empty list ends the act at the next step.
+    engine::FrameNeed frameNeed() const override { return objects.empty() && _missingLogged ? engine::FrameNeed::onEvent() : engine::FrameNeed::now(); }
 
 private:
     bool _missingLogged = false;
@@ -77,6 +83,8 @@ public:
     void visit(engine::Visitor& v) override;
     void awake() override;
     void fixedUpdate() override;
+    // An empty list ends the act at the next step.
+    engine::FrameNeed frameNeed() const override { return objects.empty() && _missingLogged ? engine::FrameNeed::onEvent() : engine::FrameNeed::now(); }
 
     engine::Ref<GameScenes> gm;
 

@@ -21,6 +21,7 @@ public:
     void visit(engine::Visitor& v) override;
     void start() override;
     void update() override;
+    engine::FrameNeed frameNeed() const override { return isGameOver ? engine::FrameNeed::now() : engine::FrameNeed::onEvent(); }
 
     void SetupGameManagerWithPlayList(std::vector<WorkshopItem> playlist);
     void SetupNextGameOrLeave();

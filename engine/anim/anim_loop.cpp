@@ -36,9 +36,22 @@ void step() {
             l->Update(Time::deltaTime);
     }
 }
+
+// Frames while an animator or an animation on screen still moves.
+FrameNeed need() {
+    for (auto& e : st().list) {
+        Component* c = e.ref.get();
+        if (!c || !c->isActiveAndEnabled() || c->destroyPending()) continue;
+        if (auto* a = dynamic_cast<Animator*>(c); a && a->needsFrames()) return FrameNeed::now();
+        if (auto* l = dynamic_cast<Animation*>(c); l && l->needsFrames()) return FrameNeed::now();
+    }
+    return FrameNeed::onEvent();
+}
 }  // namespace
 
 void add(Component* c) {
+    static const int needSource = app::addFrameNeed(need);
+    (void)needSource;
     auto& l = st().list;
     if (std::any_of(l.begin(), l.end(), [c](auto& e) { return e.raw == c; })) return;
     l.push_back({c, Ref<Component>(c)});

@@ -27,6 +27,8 @@ public:
     // Stops and rewinds to the start (the object keeps its last written values).
     void Stop();
     bool isPlaying() const { return playing_; }
+    // True while stepping it moves something.
+    bool needsFrames() const { return playing_ && clip.get() && speed != 0; }
     // Seconds into the default clip; setting it applies that frame at the next step.
     float time() const { return time_; }
     void setTime(float seconds);

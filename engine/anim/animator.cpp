@@ -504,6 +504,40 @@ void Animator::Update(float dt) {
     }
 }
 
+bool Animator::needsFrames() const {
+    if (!rt_ || !rt_->bound || rt_->ctrl.get() != controller.get()) return controller.get() != nullptr;
+    const Runtime& r = *rt_;
+    const AnimatorController* c = ctrlOf(r);
+    if (!c || !gameObject()) return false;
+    for (std::size_t l = 0; l < r.layers.size() && l < c->layers.size(); ++l) {
+        auto& L = c->layers[l];
+        const LayerRun& run = r.layers[l];
+        if (L.states.empty() || run.current.state < 0) continue;
+        if (run.inTransition) return true;
+        const AnimatorState& s = L.states[run.current.state];
+        const double dir = double(speed) * s.speed;
+        if (const AnimationClip* clip = s.clip.get(); clip && dir != 0) {
+            if (s.loops()) return true;
+            const double len = clip->duration();
+            if ((dir > 0 && run.current.time < len) || (dir < 0 && run.current.time > 0)) return true;
+        }
+        // Parameters change only in a frame that runs anyway; what fires by itself needs frames.
+        auto fires = [&](const AnimatorStateTransition& t) {
+            if (t.destinationIndex < 0) return false;
+            for (auto& k : t.conditions)
+                if (k.parameterIndex < 0 || k.parameterIndex >= int(r.params.size()) ||
+                    !conditionHolds(k, r.params[k.parameterIndex], r.values[k.parameterIndex]))
+                    return false;
+            return !t.hasExitTime || dir != 0 || exitReached(s, run.current, t.exitTime);
+        };
+        for (auto& t : L.anyStateTransitions)
+            if ((t.canTransitionToSelf || t.destinationIndex != run.current.state) && fires(t)) return true;
+        for (auto& t : s.transitions)
+            if (fires(t)) return true;
+    }
+    return false;
+}
+
 void Animator::Rebind() {
     Runtime& r = rt();
     bind(*this, r);

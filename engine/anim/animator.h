@@ -42,6 +42,9 @@ public:
     bool wantsUpdate() const override { return false; }
     void onEnable() override;
     void onDisable() override;
+    // True while stepping it can still change something by itself: a state playing or
+    // looping, a blend, or a transition that will fire without new parameters.
+    bool needsFrames() const;
 
     Ref<AnimatorController> controller;
     float speed = 1;

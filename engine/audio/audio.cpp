@@ -31,7 +31,8 @@ State& st() {
 }
 
 void frame() {
-    double dt = Time::deltaTime;
+    // Voices on the clock went on sounding while the loop slept.
+    double dt = Time::deltaTime + app::sleptSeconds() * Time::timeScale;
     auto& list = st().sources;
     for (std::size_t i = 0; i < list.size(); ++i) list[i]->stepAudio(dt);
 }
@@ -105,6 +106,18 @@ void clipDestroyed(const AudioClip* clip) {
     backend().forgetClip(*clip);
 }
 
+// The loop may sleep through sounds; it wakes when a voice that ends is due to, so that
+// isPlaying turns false on time.
+FrameNeed nextVoiceEnd() {
+    FrameNeed need = FrameNeed::onEvent();
+    for (AudioSource* s : st().sources)
+        s->forEachVoice([&](const Voice& v) {
+            if (v.loop || v.paused || v.finished || !v.clip || !(v.pitch > 0)) return;
+            need |= FrameNeed::afterScaled((double(v.clip->length()) - v.time) / v.pitch, Time::timeScale);
+        });
+    return need;
+}
+
 void ensureHook() {
     if (!st().hookAlive.expired()) return;
     // The loop was shut down and started again: a new run, a new log.
@@ -112,6 +125,8 @@ void ensureHook() {
     auto alive = std::make_shared<int>(0);
     st().hookAlive = alive;
     st().hookEverAdded = true;
+    static const int needSource = app::addFrameNeed(nextVoiceEnd);
+    (void)needSource;
     // At the start of the frame, before the updates read isPlaying and time.
     app::addHook(Phase::Input, [alive] { frame(); });
 }

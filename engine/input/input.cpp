@@ -514,6 +514,14 @@ void init(const EngineOptions&) {
     auto& s = st();
     if (s.hook) app::removeHook(s.hook);
     s.hook = app::addHook(Phase::Input, [] { update(); });
+    // A finger, button or key held (a drag, a press) or a script still playing keeps frames
+    // coming; a release is an event.
+    static const int needSource = app::addFrameNeed([] {
+        auto& s = st();
+        const bool held = !s.touches.empty() || s.held[0] || s.held[1] || s.held[2] || !s.keysHeld.empty();
+        return held || !scriptFinished() ? FrameNeed::now() : FrameNeed::onEvent();
+    });
+    (void)needSource;
 }
 
 void shutdown() {

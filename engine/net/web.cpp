@@ -83,6 +83,9 @@ void ensureHook() {
     auto alive = std::make_shared<int>(0);
     st().hookAlive = alive;
     app::addHook(Phase::Input, [alive] { poll(); });
+    // Transfers move on only when polled.
+    static const int needSource = app::addFrameNeed([] { return inFlight() ? FrameNeed::now() : FrameNeed::onEvent(); });
+    (void)needSource;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {

@@ -123,6 +123,13 @@ void ensureHook() {
     // collider comes, so exactly one is there.
     if (s.hook) app::removeHook(s.hook);
     s.hook = app::addHook(Phase::FixedStep, [] { fixedStep(); });
+    // Bodies still moving need their steps; Box2D puts the still ones to sleep.
+    static const int needSource = app::addFrameNeed([] {
+        for (const b2Body* b = st().world.GetBodyList(); b; b = b->GetNext())
+            if (b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled()) return FrameNeed::now();
+        return FrameNeed::onEvent();
+    });
+    (void)needSource;
 }
 
 // ------------------------------------------------------------------ keeping bodies placed

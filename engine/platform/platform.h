@@ -58,6 +58,9 @@ public:
     // Waits up to `seconds` until an event is there to poll (nothing is taken from the queue);
     // true when one is. For idle frames that have nothing to redraw.
     virtual bool waitForEvent(double seconds) = 0;
+    // True when the loop may sleep between frames until something needs one
+    // (app::waitForNextFrame); a platform on a fixed step never does.
+    virtual bool sleepsWhenIdle() const { return false; }
 
     // --- events ---
     // Hands every pending device event to `sink`, oldest first.

@@ -43,6 +43,8 @@ public:
         if (spent < frameTicks) SDL_Delay(Uint32((frameTicks - spent) * 1000 / freq));
     }
 
+    bool sleepsWhenIdle() const override { return true; }
+
     bool waitForEvent(double seconds) override {
         int ms = int(std::clamp(seconds, 0.0, 10.0) * 1000);
         if (!SDL_WasInit(SDL_INIT_VIDEO)) {

@@ -75,6 +75,11 @@ void ParticleSystem::update() {
     Simulate(useUnscaledTime ? Time::unscaledDeltaTime : Time::deltaTime);
 }
 
+FrameNeed ParticleSystem::frameNeed() const {
+    if (paused_) return FrameNeed::onEvent();
+    return awakePlay_ || playing_ || !particles_.empty() ? FrameNeed::now() : FrameNeed::onEvent();
+}
+
 template <class Fn>
 void ParticleSystem::forSystems(bool withChildren, Fn fn) {
     if (!withChildren || !gameObject()) {

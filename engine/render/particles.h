@@ -57,6 +57,7 @@ public:
     void visit(Visitor& v) override;
     void onEnable() override;
     void update() override;
+    FrameNeed frameNeed() const override;
 
     float duration = 5;
     bool loop = true;

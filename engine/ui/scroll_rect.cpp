@@ -201,9 +201,13 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
 
 void ScrollRect::lateUpdate() {
     RectTransform* c = content.get();
-    if (!c || !updateBounds()) return;
+    if (!c || !updateBounds()) {
+        moving_ = false;
+        return;
+    }
     float dt = Time::unscaledDeltaTime;
     Vec2 off = calculateOffset({0, 0});
+    moving_ = off.x != 0 || off.y != 0 || velocity_.x != 0 || velocity_.y != 0;
     if (!dragging_ && dt > 0 && (off.x != 0 || off.y != 0 || velocity_.x != 0 || velocity_.y != 0)) {
         Vec2 pos = c->anchoredPosition;
         for (int axis = 0; axis < 2; ++axis) {

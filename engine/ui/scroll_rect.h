@@ -28,6 +28,8 @@ public:
     void onEnable() override;
     void onDisable() override;
     void lateUpdate() override;
+    // Frames while it is dragged, glides or springs back.
+    FrameNeed frameNeed() const override { return moving_ || dragging_ ? FrameNeed::now() : FrameNeed::onEvent(); }
 
     Ref<RectTransform> content;
     Ref<RectTransform> viewport;
@@ -81,6 +83,7 @@ private:
     Bounds view_, content_;
     Vec2 velocity_;
     bool dragging_ = false;
+    bool moving_ = true;  // the last pass moved the content or still had to
     Vec2 pointerStart_, contentStart_;
     Vec2 prevPosition_;
     Bounds prevView_, prevContent_;

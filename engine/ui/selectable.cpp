@@ -81,6 +81,13 @@ void Selectable::onDisable() {
     fadeLeft_ = 0;
 }
 
+FrameNeed Selectable::frameNeed() const {
+    const bool tinting = transition == Transition::ColorTint && target();
+    const bool stale = tinting ? !tinted_ || fadeLeft_ > 0 || shown_ != currentSelectionState()
+                               : tinted_ || shown_ != currentSelectionState();
+    return stale ? FrameNeed::now() : FrameNeed::onEvent();
+}
+
 void Selectable::update() {
     refreshState(false);  // interactable may have changed from code or a canvas group
     if (fadeLeft_ <= 0) return;

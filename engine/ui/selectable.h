@@ -38,6 +38,8 @@ public:
     void onEnable() override;
     void onDisable() override;
     void update() override;
+    // Frames while a tint fades or the state shown is not the current one.
+    FrameNeed frameNeed() const override;
 
     bool interactable = true;
     Transition transition = Transition::ColorTint;

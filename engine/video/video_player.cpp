@@ -1,5 +1,7 @@
 #include "engine/video/video_player.h"
 
+#include "engine/engine.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <filesystem>
@@ -301,9 +303,16 @@ void VideoPlayer::Stop() {
     }
 }
 
+FrameNeed VideoPlayer::frameNeed() const {
+    if (!playing_ || !decoder_) return FrameNeed::onEvent();
+    const double fps = frameRate();
+    if (!(fps > 0)) return FrameNeed::now();
+    return FrameNeed::afterScaled(double(shown_ + 1) / fps - clock_, Time::timeScale);
+}
+
 void VideoPlayer::update() {
     if (!playing_ || !decoder_) return;
-    clock_ += double(Time::deltaTime);
+    clock_ += double(Time::deltaTime) + app::sleptSeconds() * Time::timeScale;
     // Two tries: a video shorter than its container said ends (or loops) at its real length.
     for (int attempt = 0; attempt < 2; ++attempt) {
         double fps = frameRate();

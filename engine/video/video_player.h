@@ -29,6 +29,8 @@ public:
     void visit(Visitor& v) override;
     void start() override;
     void update() override;
+    // Wakes for the next picture of a playing video.
+    FrameNeed frameNeed() const override;
     void onDestroy() override;
 
     // The video file: absolute, or relative to the persistent data folder ("file://" allowed).

@@ -170,7 +170,10 @@ void CameraManned::lateUpdate() {
         lastSelected = selectedIndex;
     }
     engine::Transform* target = targets[selectedIndex].target.get();
-    if (!target) return;
+    if (!target) {
+        _moving = false;
+        return;
+    }
     Delimitor* delimitor = targets[selectedIndex].delimitor.get();
     const float dt = static_cast<float>(engine::Time::deltaTime);
 
@@ -190,6 +193,7 @@ void CameraManned::lateUpdate() {
     SetValues(input);
 
     Vec3 wanted = transform()->position();
+    bool turning = false;
     if (useRotation) {
         Quat rot = Quat::euler({rotationValues.y, rotationValues.x, 0});
         if (delimitor) {
@@ -201,7 +205,10 @@ void CameraManned::lateUpdate() {
             wanted = target->position() + rot.rotate({0, 0, -distance});
             UpdateReceivers({rotationValues.x, rotationValues.y, 0});
         }
-        transform()->setRotation(slerp(transform()->rotation(), rot, speedRotation * dt));
+        const Quat was = transform()->rotation();
+        transform()->setRotation(slerp(was, rot, speedRotation * dt));
+        const Quat now = transform()->rotation();
+        turning = std::fabs(now.x - was.x) + std::fabs(now.y - was.y) + std::fabs(now.z - was.z) + std::fabs(now.w - was.w) > 1e-6f;
     }
     if (boundBy == BoundType::Translation) {
         if (useTranslation) {
@@ -227,6 +234,7 @@ void CameraManned::lateUpdate() {
     const float f = std::clamp(speedTranslation * dt, 0.f, 1.f);
     const Vec3 pos = transform()->position();
     transform()->setPosition(pos + (wanted - pos) * f);
+    _moving = turning || (wanted - pos).length() > 1e-4f;
 }
 
 namespace Extensions {

@@ -28,6 +28,10 @@ public:
     void visit(engine::Visitor& v) override;
     void start() override;
     void lateUpdate() override;
+    // Frames while the camera still closes in on where it is wanted.
+    engine::FrameNeed frameNeed() const override {
+        return !_pause && !targets.empty() && _moving ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
+    }
     void onDestroy() override;
     void OnStateEnable(const std::string& oldState) override;
 
@@ -86,6 +90,7 @@ private:
     void ListenAsReceiver(bool on);
     void StopListeningRelease();
     bool _pause = false;
+    bool _moving = true;  // the last pass moved or turned the camera
     bool _receiving = false;
     bool _releaseSubscribed = false;
 };

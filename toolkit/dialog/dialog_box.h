@@ -134,6 +134,8 @@ class ReturnHome : public engine::Component {
 public:
     void visit(engine::Visitor& v) override;
     void update() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
     void OnTouch();
     engine::Ref<engine::GameObject> root;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/layout/ui_sizer.h"
 
+#include <cmath>
+
 #include "engine/ui/layout.h"
 #include "engine/ui/layout_group.h"
 
@@ -28,13 +30,26 @@ void UISizerCore::awake() {
     ratio = originalSize.x != 0 ? originalSize.y / originalSize.x : 0;
 }
 
+engine::Vec2 UISizerCore::wanted(engine::RectTransform* parent) const {
+    float parentWidth = sizeOf(parent).x;
+    engine::Vec2 want = originalSize;
+    if (parentWidth > originalSize.x && originalSize.x > 0) want = {parentWidth, originalSize.y * parentWidth / originalSize.x};
+    return want;
+}
+
+engine::FrameNeed UISizerCore::frameNeed() const {
+    engine::RectTransform* self = thisTransform.get();
+    engine::RectTransform* parent = parentToFit.get();
+    if (!self || !parent) return engine::FrameNeed::onEvent();
+    const engine::Vec2 d = wanted(parent) - sizeOf(self);
+    return std::fabs(d.x) > 1e-3f || std::fabs(d.y) > 1e-3f ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
+}
+
 void UISizerCore::update() {
     engine::RectTransform* self = thisTransform.get();
     engine::RectTransform* parent = parentToFit.get();
     if (!self || !parent) return;
-    float parentWidth = sizeOf(parent).x;
-    engine::Vec2 want = originalSize;
-    if (parentWidth > originalSize.x && originalSize.x > 0) want = {parentWidth, originalSize.y * parentWidth / originalSize.x};
+    const engine::Vec2 want = wanted(parent);
     engine::ui::setSizeWithCurrentAnchors(self, 0, want.x);
     engine::ui::setSizeWithCurrentAnchors(self, 1, want.y);
 }

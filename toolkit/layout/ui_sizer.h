@@ -14,11 +14,16 @@ public:
     void visit(engine::Visitor& v) override;
     void awake() override;
     void update() override;
+    // Frames while the box is not the size its parent asks for.
+    engine::FrameNeed frameNeed() const override;
 
     engine::Ref<engine::RectTransform> parentToFit;
     engine::Ref<engine::RectTransform> thisTransform;
     engine::Vec2 originalSize;
     float ratio = 0;
+
+private:
+    engine::Vec2 wanted(engine::RectTransform* parent) const;
 };
 }  // namespace detail
 

@@ -112,7 +112,16 @@ void TextReplacerBase::lateUpdate() {
         r->UpdateReplace();
         text = ReplaceAll(std::move(text), r->toReplace, r->ReplaceBy());
     }
+    changed_ = area->text != text;
     area->text = std::move(text);
+}
+
+engine::FrameNeed TextReplacerBase::frameNeed() const {
+    if (!isFirst || !area) return engine::FrameNeed::onEvent();
+    bool callbacks = bool(callBackUpdate);
+    for (auto& r : replacers)
+        if (r && r->callBackUpdate) callbacks = true;
+    return callbacks || changed_ ? engine::FrameNeed::now() : engine::FrameNeed::onEvent();
 }
 
 void TextReplacer::visit(engine::Visitor& v) {

@@ -61,6 +61,8 @@ public:
     void visit(engine::Visitor& v) override;
     void start() override;
     void lateUpdate() override;
+    // Frames while an update callback runs or the last pass changed the text.
+    engine::FrameNeed frameNeed() const override;
 
     virtual std::string ReplaceBy() const = 0;
     virtual void ReplaceBy(std::string value) = 0;
@@ -75,6 +77,7 @@ public:
     bool isFirst = false;
     std::function<void()> callBackUpdate;
     std::vector<engine::Ref<TextReplacerBase>> replacers;
+    bool changed_ = true;  // the last pass wrote a new text
 
     // Every occurrence of `what` in `text` replaced by `by`; an empty `what` replaces nothing.
     static std::string ReplaceAll(std::string text, const std::string& what, const std::string& by);

@@ -42,6 +42,8 @@ public:
     bool wantsUpdate() const override { return true; }
     // Follows the finger over the points.
     void update() override;
+    // Follows the finger, which is held (frames come) or comes with device events.
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
     void onDestroy() override;
 
     void InitializeWorkshop(std::shared_ptr<Workshop_Data> workshopData) override;

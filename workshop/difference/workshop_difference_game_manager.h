@@ -45,6 +45,8 @@ public:
 
     bool wantsUpdate() const override { return true; }
     void update() override;
+    // Acts on presses, which come with device events (a held one keeps frames coming).
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
 
     WorkshopDifference_GameManager_Data* Datas() const { return DatasAs<WorkshopDifference_GameManager_Data>(); }
 
