@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include "engine/engine.h"
+#include "engine/frame_need.h"
 #include "engine/log.h"
 #include "engine/render/sprite.h"
 
@@ -235,6 +237,9 @@ void configure(const Options& options) {
     s.options = options;
     if (options.pace != Pace::Immediate)
         for (int i = 0; i < std::max(1, options.workers); ++i) s.workers.emplace_back(workerLoop);
+    // Pictures on their way keep frames coming: each frame takes its share of them.
+    static const int needSource = app::addFrameNeed([] { return pendingWork() ? FrameNeed::now() : FrameNeed::onEvent(); });
+    (void)needSource;
 }
 
 const Options& options() { return st().options; }
