@@ -206,8 +206,12 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
         for (auto& [type, ask] : st().prefetches)
             if (types.count(type))
                 for (Sprite* s : ask()) first.emplace_back(s);
-    for (const auto& p : later)
-        if (auto* s = resources::load<Sprite>(p)) pictures::request(s);
+    // A window leaves the pictures of inactive objects until they are asked for (a story
+    // asks for each act's as the one before it starts) or read: held decoded from the start,
+    // every act of a story would stay in memory. Headless asks for them all, at fixed frames.
+    if (pictures::options().pace != pictures::Pace::Budget)
+        for (const auto& p : later)
+            if (auto* s = resources::load<Sprite>(p)) pictures::request(s);
     return first;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
@@ -67,6 +68,19 @@ void GameScenes::start() {
         if (act) act->setActive(false);
     if (currentAct >= 0 && currentAct < int(acts.size()) && acts[currentAct]) acts[currentAct]->setActive(true);
     else log::error("GameScenes: startAct " + std::to_string(startAct) + " is not an act of " + gameObject()->name());
+    PrepareNextAct();
+}
+
+void GameScenes::PrepareNextAct() {
+    // The next act's pictures decode in the background while this one plays; later acts
+    // wait their turn, so they are not held in memory all along.
+    const int next = currentAct + 1;
+    if (pictures::options().pace == pictures::Pace::Immediate) return;  // decoded when loaded
+    if (next < 0 || next >= int(acts.size()) || !acts[next]) return;
+    std::set<Sprite*> theirs;
+    collectPictures(acts[next].get(), {}, theirs);
+    for (Sprite* s : theirs)
+        if (s->pending()) pictures::request(s);
 }
 
 void GameScenes::NextState() {
@@ -80,6 +94,7 @@ void GameScenes::NextState() {
             log::info("Act shown: " + acts[currentAct]->name());
         }
         ReleasePlayedActs();
+        PrepareNextAct();
         return;
     }
     log::info("Story finished: " + gameObject()->name());

@@ -29,6 +29,8 @@ public:
     void NextState() override;
     void PreviousState() override;
     void Restart();
+    // Asks for the next act's pictures (those not decoded yet).
+    void PrepareNextAct();
     // Frees the pictures of the acts before the previous one that nothing else draws.
     void ReleasePlayedActs();
     void BackToMenu(bool) {}
