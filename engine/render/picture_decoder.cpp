@@ -286,7 +286,9 @@ std::unique_ptr<Sprite> load(const fs::path& file, float pixelsPerUnit, bool rea
     sprite->markPending();
     sprite->pixelsPerUnit = pixelsPerUnit;
     sprite->setSource({file, pixelsPerUnit, readable});
-    request(sprite.get());
+    // A window decodes what a scene asks for (the pictures it opens with, a story's next act)
+    // or what is read; headless asks for everything at once and takes it at fixed frames.
+    if (s.options.pace != Pace::Budget) request(sprite.get());
     return sprite;
 }
 
