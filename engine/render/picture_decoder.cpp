@@ -64,9 +64,13 @@ float svgLength(const char* text) {
 }
 
 // An SVG's own size from its root element: width and height, else the view box.
-bool svgSize(const fs::path& file, float& w, float& h) {
+// `problem` says why a file that is no XML at all cannot be read.
+bool svgSize(const fs::path& file, float& w, float& h, std::string* problem = nullptr) {
     pugi::xml_document doc;
-    if (!doc.load_file(file.c_str(), pugi::parse_minimal)) return false;
+    if (auto r = doc.load_file(file.c_str(), pugi::parse_minimal); !r) {
+        if (problem) *problem = std::string("not an SVG picture: ") + r.description() + " at byte " + std::to_string(r.offset);
+        return false;
+    }
     pugi::xml_node svg = doc.document_element();
     w = svgLength(svg.attribute("width").value());
     h = svgLength(svg.attribute("height").value());
@@ -192,7 +196,13 @@ Decoded decodeFile(const fs::path& file, float scale) {
     SDL_Surface* raw = nullptr;
     if (isSvg(file)) {
         float w = 0, h = 0;
-        bool sized = svgSize(file, w, h);
+        std::string problem;
+        bool sized = svgSize(file, w, h, &problem);
+        // The picture library leaks on text that is no XML: it never sees such a file.
+        if (!problem.empty()) {
+            d.error = problem;
+            return d;
+        }
         if (sized) d.intrinsicWidth = int(std::ceil(w)), d.intrinsicHeight = int(std::ceil(h));
         if (sized && scale > 0 && std::abs(scale - 1) > 1e-4f) {
             SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");

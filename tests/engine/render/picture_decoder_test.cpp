@@ -187,8 +187,20 @@ TEST_F(PictureLoading, AWindowKeepsItsFramesShortWhileAManyPictureSceneLoads) {
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_FALSE(engine::pictures::pendingWork());
     ASSERT_TRUE(engine::scenes::isLoaded("Acts"));
+    // A window decodes what is asked for: the later acts wait until a story asks for them
+    // (one act ahead), so they are not all held in memory from the start.
+    for (int a = 2; a <= kActs; ++a)
+        for (auto* s : actSprites(a)) EXPECT_TRUE(s->pending()) << s->name();
+    for (int a = 2; a <= kActs; ++a)
+        for (auto* s : actSprites(a)) engine::pictures::request(s);
+    for (int i = 0; i < 2000 && engine::pictures::pendingWork(); ++i) {
+        auto t0 = Clock::now();
+        engine::app::step();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(engine::pictures::pendingWork());
     EXPECT_EQ(fake.onMain, 0) << "no picture was decoded on the main thread";
     EXPECT_EQ(fake.onWorkers, kActs * kPerAct);
     EXPECT_GT(frameMs.size(), 5u) << "the load is spread over frames";
