@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/gameobject.h"
+#include "engine/render/picture_decoder.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/ui/image.h"
@@ -175,6 +176,23 @@ TEST_F(StoryActsTest, PlayedActsReleaseTheirPicturesAndARestartBringsThemBack) {
     EXPECT_EQ(again->height(), 8);
     EXPECT_FALSE(again->pending());
     EXPECT_NE(again->texture(), nullptr);
+}
+
+TEST_F(StoryActsTest, AWindowAsksForEachActsPicturesOneActAhead) {
+    frames(1);
+    engine::pictures::configure({engine::pictures::Pace::Budget, 1, 4, 4.0});
+    Sprite* last = act(3)->getComponent<SpriteRenderer>()->sprite.get();
+    ASSERT_TRUE(last);
+    // As a window leaves it when the scene loads: not decoded, not asked for.
+    ASSERT_TRUE(last->releasePixels());
+    scenes_->NextState();
+    EXPECT_FALSE(engine::pictures::isPending(last)) << "two acts ahead: not yet";
+    scenes_->NextState();
+    EXPECT_TRUE(engine::pictures::isPending(last) || !last->pending()) << "the act after the one shown is on its way";
+    engine::pictures::joinAll();
+    EXPECT_FALSE(last->pending());
+    EXPECT_EQ(last->width(), 16);
+    engine::pictures::reset();
 }
 
 }  // namespace
