@@ -379,6 +379,7 @@ bool containsPoint(Body& b, b2Vec2 p) {
 bool earlierCreated(const Collider2D* a, const Collider2D* b) { return a->instanceId() < b->instanceId(); }
 
 void sortHits(std::vector<RaycastHit>& hits) {
+    if (hits.size() < 2) return;
     std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         return earlierCreated(a.collider, b.collider);
@@ -570,13 +571,18 @@ std::vector<Collider2D*> OverlapCollider(Collider2D* collider, int layerMask) {
 
 std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, int layerMask, bool hitTriggers) {
     std::vector<RaycastHit> out;
+    RaycastAll(ray, out, maxDistance, layerMask, hitTriggers);
+    return out;
+}
+
+void RaycastAll(const physics::Ray3& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask, bool hitTriggers) {
+    out.clear();
     float len = ray.direction.length();
-    if (len == 0 || !(maxDistance >= 0)) return out;
+    if (len == 0 || !(maxDistance >= 0)) return;
     Vec3 d = ray.direction * (1 / len), o = ray.origin;
-    if (std::fabs(d.z) < 1e-6f) return out;  // never meets a collider's plane
+    if (std::fabs(d.z) < 1e-6f) return;  // never meets a collider's plane
     syncForQuery();
     State& s = st();
-    out.reserve(16);  // one allocation for the usual handful of hits
     Vec3 normal{0, 0, d.z > 0 ? -1.0f : 1.0f};
     auto take = [&](Collider2D* c, Body& b, float t, Vec2 p) {
         out.push_back({{p.x, p.y, b.z}, normal, t, c, c->isTrigger});
@@ -609,7 +615,6 @@ std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, 
         }
     }
     sortHits(out);
-    return out;
 }
 
 std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance, int layerMask, bool hitTriggers) {
