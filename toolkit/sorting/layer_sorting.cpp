@@ -35,10 +35,10 @@ bool take(engine::Component* c, SortingFields& f) {
     return true;
 }
 // Layer names are a few letters: compared in line, without a library call per renderer.
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
+bool sameText(const std::string& a, const char* b, std::size_t n) {
+    const char* p = a.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != b[i]) return false;
     return true;
 }
 SortingFields SortingFieldsOf(engine::Component* c) {
@@ -93,22 +93,34 @@ int LayerSorting::Offset(Direction d, engine::Vec3 p) {
     return sign * int(std::nearbyint(scaled));
 }
 
+void LayerSorting::buildSlots() {
+    _slots.clear();
+    _slotTokens.clear();
+    for (auto& s : sprites) {
+        engine::Component* c = s.renderer.get();
+        SortingFields f = SortingFieldsOf(c);
+        if (!f.order) continue;
+        _slots.push_back({c->token().get(), f.order, f.layer, s.order});
+        _slotTokens.push_back(c->token());
+    }
+    _slotsFor = sprites.data();
+    _slotsCount = sprites.size();
+}
+
 void LayerSorting::Apply() {
     if (_layerNameOf != sortingLayer.id || _layerName.empty()) {
         _layerName = engine::render::sortingLayerName(sortingLayer.id);
         _layerNameOf = sortingLayer.id;
     }
-    for (auto& s : sprites) {
-        engine::Component* c = s.renderer.get();
-        if (c != s.fieldsOf) {
-            SortingFields f = SortingFieldsOf(c);
-            s.fieldsOf = c;
-            s.orderField = f.order;
-            s.layerField = f.layer;
-        }
-        if (!s.orderField) continue;
-        *s.orderField = s.order + lastPosition;
-        if (!sameText(*s.layerField, _layerName)) *s.layerField = _layerName;
+    if (_slotsFor != sprites.data() || _slotsCount != sprites.size()) buildSlots();
+    const std::size_t n = _layerName.size();
+    const char* name = _layerName.data();
+    for (const Slot& s : _slots) {
+        if (!s.alive->object) continue;  // the renderer is gone
+        *s.order = s.own + lastPosition;
+        // Set back only when other code changed it: the usual case is one length compare
+        // and a few bytes.
+        if (s.layer->size() != n || !sameText(*s.layer, name, n)) *s.layer = _layerName;
     }
 }
 
@@ -124,6 +136,7 @@ void LayerSorting::onEnable() {
         bool ignored = std::any_of(ignore.begin(), ignore.end(), [c](auto& i) { return i.get() == c; });
         if (!ignored) sprites.push_back({engine::Ref<engine::Component>(c), *r.order});
     }
+    buildSlots();
     Apply();
     if (selfDestructAfterInit) {
         engine::destroy(this);
