@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
@@ -34,12 +36,20 @@ bool take(engine::Component* c, SortingFields& f) {
     f = {&r->sortingOrder, &r->sortingLayerName};
     return true;
 }
-// Layer names are a few letters: compared in line, without a library call per renderer.
-bool sameText(const std::string& a, const char* b, std::size_t n) {
-    const char* p = a.data();
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != b[i]) return false;
-    return true;
+// Equal text of n bytes, for names of a few letters: two overlapping word compares instead
+// of a library call or a byte loop, run for every renderer at every move.
+bool sameText(const char* a, const char* b, std::size_t n) {
+    auto word = [](const char* p, auto w) {
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8 && n <= 16)
+        return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
+               word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    if (n >= 4 && n < 8)
+        return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+               word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    return std::memcmp(a, b, n) == 0;
 }
 SortingFields SortingFieldsOf(engine::Component* c) {
     SortingFields f;
@@ -120,7 +130,7 @@ void LayerSorting::Apply() {
         *s.order = s.own + lastPosition;
         // Set back only when other code changed it: the usual case is one length compare
         // and a few bytes.
-        if (s.layer->size() != n || !sameText(*s.layer, name, n)) *s.layer = _layerName;
+        if (s.layer->size() != n || !sameText(s.layer->data(), name, n)) *s.layer = _layerName;
     }
 }
 
