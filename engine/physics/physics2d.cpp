@@ -40,8 +40,8 @@ struct Body {
 
 struct Access {
     static Body& body(Collider2D* c) { return *c->body_; }
-    static std::uint64_t shapeChangedAt(const Collider2D* c) { return c->shapeChangedAt_; }
-    static std::uint64_t changedAt(const Rigidbody2D* rb) { return rb->changedAt_; }
+    static std::uint64_t shapeChangedAt(const Collider2D* c) { return c->shapeChanged_.at; }
+    static std::uint64_t changedAt(const Rigidbody2D* rb) { return rb->changed_.at; }
 };
 
 }  // namespace physics2d::detail
@@ -105,6 +105,11 @@ struct State {
     // Change clock and rigidbody generation when every body was last brought up to date.
     std::uint64_t syncedAt = 0;
     std::uint32_t syncedRbGeneration = 0;
+    // Colliders came or went: every body is matched again at the next sync, not only those
+    // under the moved transforms.
+    bool fullSync = true;
+    std::vector<Transform*> moved;
+    std::vector<Collider2D*> found;
     std::vector<float> key;
     std::vector<Collider2D::Piece> pieces;
     State() { world.SetContactFilter(&filter); }
@@ -298,9 +303,22 @@ void sync(Collider2D* c) {
 void syncAll() {
     State& s = st();
     // Nothing tracked changed anywhere since the last full sync: every body still stands.
-    if (s.syncedAt == changeClock() && s.syncedRbGeneration == s.rbGeneration) return;
-    // A sync never adds or removes colliders, so the list can be walked as it is.
-    for (Collider2D* c : s.registry) sync(c);
+    if (s.syncedAt == changeClock() && s.syncedRbGeneration == s.rbGeneration && !s.fullSync) return;
+    // Only the colliders under transforms that changed (or whose shapes did) can be out of
+    // date, unless colliders or rigidbodies came or went.
+    Transform::takeJournal(s.moved);
+    // A sync never adds or removes colliders, so the lists can be walked as they are.
+    if (s.fullSync || s.syncedRbGeneration != s.rbGeneration) {
+        for (Collider2D* c : s.registry) sync(c);
+    } else {
+        for (Transform* t : s.moved) {
+            if (!t || !t->gameObject()) continue;
+            s.found.clear();
+            t->gameObject()->getComponentsInChildren<Collider2D>(s.found, true);
+            for (Collider2D* c : s.found) sync(c);
+        }
+    }
+    s.fullSync = false;
     s.syncedAt = changeClock();
     s.syncedRbGeneration = s.rbGeneration;
 }
@@ -473,7 +491,7 @@ void touchSiblings(Collider2D* c) {
     if (!c->gameObject()) return;
     for (Collider2D* o : c->gameObject()->getComponents<Collider2D>())
         if (o != c) Access::body(o).syncedAt = 0;
-    st().syncedAt = 0;
+    st().fullSync = true;
 }
 
 void registerCollider(Collider2D* c) {
@@ -494,7 +512,7 @@ void unregisterCollider(Collider2D* c, bool siblings = true) {
     Body& b = Access::body(c);
     if (b.index < 0) return;
     if (siblings) touchSiblings(c);
-    else st().syncedAt = 0;
+    else st().fullSync = true;
     dropBody(b);
     std::size_t i = std::size_t(b.index);
     s.registry[i] = s.registry.back();
@@ -685,6 +703,16 @@ Vec2 gravity() {
 }
 
 std::size_t colliderCount() { return st().registry.size(); }
+
+// A shape or rigidbody value changed: the next sync looks at the object's colliders.
+namespace detail {
+void shapeChanged(ChangeStamp& stamp) {
+    if (Transform* t = static_cast<OwnedStamp<Collider2D>&>(stamp).owner->transform()) t->journalChange();
+}
+void bodyValuesChanged(ChangeStamp& stamp) {
+    if (Transform* t = static_cast<OwnedStamp<Rigidbody2D>&>(stamp).owner->transform()) t->journalChange();
+}
+}  // namespace detail
 
 }  // namespace physics2d
 
