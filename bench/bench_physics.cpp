@@ -78,9 +78,10 @@ void pressHitTest(benchmark::State& state, bool autoSync) {
     std::vector<engine::Vec3> screens;
     for (engine::Vec2 p : presses()) screens.push_back(scene.camera->worldToScreenPoint({p.x, p.y, 0}));
     std::size_t i = 0, hits = 0;
+    std::vector<engine::physics2d::RaycastHit> all;  // kept from press to press, as the baseline keeps its own
     for (auto _ : state) {
         auto ray = engine::physics::screenPointToRay(scene.camera, screens[i++ % screens.size()]);
-        auto all = engine::physics2d::RaycastAll(ray);
+        engine::physics2d::RaycastAll(ray, all);
         hits += all.size();
         benchmark::DoNotOptimize(all.data());
     }
@@ -106,11 +107,12 @@ void BM_PressHitTest_1000Colliders_OneMovedEach(benchmark::State& state) {
     }
     std::size_t i = 0, hits = 0;
     float x = 0;
+    std::vector<engine::physics2d::RaycastHit> all;
     for (auto _ : state) {
         x = x > 0 ? -0.01f : 0.01f;
         moved->localPosition = {x, moved->localPosition.y, moved->localPosition.z};
         auto ray = engine::physics::screenPointToRay(scene.camera, screens[i++ % screens.size()]);
-        auto all = engine::physics2d::RaycastAll(ray);
+        engine::physics2d::RaycastAll(ray, all);
         hits += all.size();
         benchmark::DoNotOptimize(all.data());
     }

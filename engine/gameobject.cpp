@@ -338,6 +338,32 @@ void Transform::visit(Visitor& v) {
 }
 
 GameObject* Transform::parentObject() const { return gameObject() ? gameObject()->parent() : nullptr; }
+namespace {
+std::vector<Transform*>& movedJournal() {
+    static auto* j = new std::vector<Transform*>();  // never freed: transforms may go after static teardown
+    return *j;
+}
+}  // namespace
+
+void Transform::journal(ChangeStamp& stamp) {
+    Transform* t = static_cast<OwnedStamp<Transform>&>(stamp).owner;
+    if (t->journalIndex_ >= 0) return;
+    auto& j = movedJournal();
+    t->journalIndex_ = int(j.size());
+    j.push_back(t);
+}
+
+Transform::~Transform() {
+    if (journalIndex_ >= 0) movedJournal()[std::size_t(journalIndex_)] = nullptr;
+}
+
+void Transform::takeJournal(std::vector<Transform*>& out) {
+    out.clear();
+    std::swap(out, movedJournal());
+    for (Transform* t : out)
+        if (t) t->journalIndex_ = -1;
+}
+
 Transform* Transform::parent() const {
     GameObject* p = parentObject();
     return p ? p->transform() : nullptr;

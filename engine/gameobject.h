@@ -194,28 +194,38 @@ private:
 // a consumer can ask whether its world placement changed since it last looked.
 class Transform : public Component {
     WW_TYPE(Transform)
-    std::uint64_t changedAt_ = 0;
+    OwnedStamp<Transform> changed_{this, &Transform::journal};
+    int journalIndex_ = -1;  // place in the moved journal, -1 when not in it
+    static void journal(ChangeStamp& stamp);
 
 public:
-    Transform() { stampChange(changedAt_); }
+    Transform() { stampChange(changed_); }
+    ~Transform() override;
     void visit(Visitor& v) override;
     bool wantsUpdate() const override { return false; }
 
-    Tracked<Vec3> localPosition{Vec3{0, 0, 0}, &changedAt_};
-    Tracked<Quat> localRotation{Quat{}, &changedAt_};
-    Tracked<Vec3> localScale{Vec3{1, 1, 1}, &changedAt_};
+    Tracked<Vec3> localPosition{Vec3{0, 0, 0}, &changed_};
+    Tracked<Quat> localRotation{Quat{}, &changed_};
+    Tracked<Vec3> localScale{Vec3{1, 1, 1}, &changed_};
 
     // Clock value (engine/tracked.h) of the last change of the local values or parent.
-    std::uint64_t changedAt() const { return changedAt_; }
+    std::uint64_t changedAt() const { return changed_.at; }
     // The world placement may differ from when the clock read `seen`: this transform or an
     // ancestor changed since.
     bool changedSince(std::uint64_t seen) const {
-        if (changedAt_ > seen) return true;
+        if (changed_.at > seen) return true;
         for (const GameObject* g = gameObject() ? gameObject()->parent() : nullptr; g; g = g->parent())
-            if (g->transform()->changedAt_ > seen) return true;
+            if (g->transform()->changed_.at > seen) return true;
         return false;
     }
-    void markChanged() { stampChange(changedAt_); }
+    void markChanged() { stampChange(changed_); }
+    // Puts the transform in the moved journal without stamping it: what hangs on its object
+    // changed in a way its consumer must look at (a collider's shape).
+    void journalChange() { journal(changed_); }
+    // The transforms changed (or journalled) since the last take, each once, into `out`
+    // (cleared first). Their descendants' world placements changed too. One consumer takes
+    // them: the 2D physics world.
+    static void takeJournal(std::vector<Transform*>& out);
 
     Mat4 localToWorld() const;
     Mat4 worldToLocal() const { return localToWorld().inverse(); }

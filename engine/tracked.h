@@ -23,8 +23,26 @@ inline std::uint64_t changeClock = 0;
 
 // The clock's present value: every tracked write so far is stamped at most this.
 inline std::uint64_t changeClock() { return detail::changeClock; }
+
+// An owner's stamp: the clock value of its last change, and who to tell at each change
+// (for owners whose changes are pushed to a consumer instead of polled).
+struct ChangeStamp {
+    std::uint64_t at = 0;
+    void (*onChange)(ChangeStamp&) = nullptr;
+};
+// A stamp that knows its owner, for change hooks.
+template <class Owner>
+struct OwnedStamp : ChangeStamp {
+    OwnedStamp(Owner* o, void (*hook)(ChangeStamp&)) : ChangeStamp{0, hook}, owner(o) {}
+    OwnedStamp(const OwnedStamp&) = delete;
+    OwnedStamp& operator=(const OwnedStamp&) = delete;
+    Owner* owner;
+};
 // Stamps a change now.
-inline void stampChange(std::uint64_t& stamp) { stamp = ++detail::changeClock; }
+inline void stampChange(ChangeStamp& stamp) {
+    stamp.at = ++detail::changeClock;
+    if (stamp.onChange) stamp.onChange(stamp);
+}
 
 template <class T, bool = std::is_class_v<T>>
 class Tracked;
@@ -33,7 +51,7 @@ class Tracked;
 template <class T>
 class Tracked<T, true> : public T {
 public:
-    Tracked(T value, std::uint64_t* stamp) : T(std::move(value)), stamp_(stamp) {}
+    Tracked(T value, ChangeStamp* stamp) : T(std::move(value)), stamp_(stamp) {}
     // A copy is a plain value of its own: it stamps nothing.
     Tracked(const Tracked& o) : T(static_cast<const T&>(o)), stamp_(nullptr) {}
     Tracked& operator=(const Tracked& o) { return *this = static_cast<const T&>(o); }
@@ -53,14 +71,14 @@ private:
     void touch() {
         if (stamp_) stampChange(*stamp_);
     }
-    std::uint64_t* stamp_;
+    ChangeStamp* stamp_;
 };
 
 // A number, flag or enumeration.
 template <class T>
 class Tracked<T, false> {
 public:
-    Tracked(T value, std::uint64_t* stamp) : value_(value), stamp_(stamp) {}
+    Tracked(T value, ChangeStamp* stamp) : value_(value), stamp_(stamp) {}
     Tracked(const Tracked& o) : value_(o.value_), stamp_(nullptr) {}
     Tracked& operator=(const Tracked& o) { return *this = o.value_; }
     Tracked& operator=(T v) {
@@ -73,7 +91,7 @@ public:
 
 private:
     T value_;
-    std::uint64_t* stamp_;
+    ChangeStamp* stamp_;
 };
 
 // Visitors read and write the plain value; a write that changes it stamps the owner.

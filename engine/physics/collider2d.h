@@ -33,6 +33,9 @@ public:
 };
 
 namespace physics2d::detail {
+// A shape or rigidbody value was written: its object's colliders are matched again.
+void shapeChanged(ChangeStamp& stamp);
+void bodyValuesChanged(ChangeStamp& stamp);
 struct Body;
 struct Access;
 }  // namespace physics2d::detail
@@ -50,11 +53,11 @@ public:
 
 protected:
     // Stamped by every write to the shape's values, so a body is rebuilt only after one.
-    std::uint64_t shapeChangedAt_ = 0;
+    OwnedStamp<Collider2D> shapeChanged_{this, &physics2d::detail::shapeChanged};
 
 public:
-    Tracked<bool> isTrigger{false, &shapeChangedAt_};
-    Tracked<Vec2> offset{Vec2{0, 0}, &shapeChangedAt_};
+    Tracked<bool> isTrigger{false, &shapeChanged_};
+    Tracked<Vec2> offset{Vec2{0, 0}, &shapeChanged_};
 
     // In the physics world now (see above).
     bool isActive();
@@ -94,7 +97,7 @@ public:
     void worldPieces(const Mat4& m, std::vector<Piece>& out) const override;
     void shapeKey(std::vector<float>& key) const override;
 
-    Tracked<Vec2> size{Vec2{1, 1}, &shapeChangedAt_};
+    Tracked<Vec2> size{Vec2{1, 1}, &shapeChanged_};
 };
 
 // Component "Engine.CircleCollider2D": scaled by the larger of the x and y scales.
@@ -105,7 +108,7 @@ public:
     void worldPieces(const Mat4& m, std::vector<Piece>& out) const override;
     void shapeKey(std::vector<float>& key) const override;
 
-    Tracked<float> radius{0.5f, &shapeChangedAt_};
+    Tracked<float> radius{0.5f, &shapeChanged_};
 };
 
 // Component "Engine.PolygonCollider2D": one closed outline, convex or not (not crossing
@@ -118,7 +121,7 @@ public:
     void shapeKey(std::vector<float>& key) const override;
 
     Tracked<std::vector<Vec2>> points{std::vector<Vec2>{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}},
-                                      &shapeChangedAt_};
+                                      &shapeChanged_};
 
 private:
     mutable std::vector<Vec2> warnedFor_;  // a bad outline is reported once, not at every move
@@ -141,12 +144,12 @@ public:
 
 private:
     friend struct physics2d::detail::Access;
-    std::uint64_t changedAt_ = 0;  // stamped by writes to the values below
+    OwnedStamp<Rigidbody2D> changed_{this, &physics2d::detail::bodyValuesChanged};  // stamped by writes to the values below
 
 public:
-    Tracked<RigidbodyType2D> bodyType{RigidbodyType2D::Dynamic, &changedAt_};
-    Tracked<bool> simulated{true, &changedAt_};
-    Tracked<float> gravityScale{1.0f, &changedAt_};
+    Tracked<RigidbodyType2D> bodyType{RigidbodyType2D::Dynamic, &changed_};
+    Tracked<bool> simulated{true, &changed_};
+    Tracked<float> gravityScale{1.0f, &changed_};
 };
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/physics/collider3d.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/settings.h"
 
 namespace engine::physics {
@@ -192,8 +193,12 @@ void resetLayers() {
 
 Ray3 screenPointToRay(const Camera* camera, Vec3 screen) {
     if (!camera || !camera->transform()) return {{screen.x, screen.y, 0}, {0, 0, 0}};
-    // The camera has no clipping planes of its own: its near plane is its own z.
-    return {camera->screenToWorldPoint({screen.x, screen.y, 0}), {0, 0, 1}};
+    // The camera has no clipping planes of its own: its near plane is its own z. Worked out
+    // here as Camera::screenToWorldPoint does, reading the play area once instead of thrice.
+    render::PlayArea area = render::playArea();
+    Vec3 c = camera->transform()->position();
+    float upp = area.h > 0 ? 2 * camera->orthographicSize / float(area.h) : 0;
+    return {{(screen.x - float(area.w) * 0.5f) * upp + c.x, (screen.y - float(area.h) * 0.5f) * upp + c.y, c.z}, {0, 0, 1}};
 }
 
 Ray3 screenPointToRay(Vec3 screen) { return screenPointToRay(Camera::main(), screen); }

@@ -40,8 +40,8 @@ struct Body {
 
 struct Access {
     static Body& body(Collider2D* c) { return *c->body_; }
-    static std::uint64_t shapeChangedAt(const Collider2D* c) { return c->shapeChangedAt_; }
-    static std::uint64_t changedAt(const Rigidbody2D* rb) { return rb->changedAt_; }
+    static std::uint64_t shapeChangedAt(const Collider2D* c) { return c->shapeChanged_.at; }
+    static std::uint64_t changedAt(const Rigidbody2D* rb) { return rb->changed_.at; }
 };
 
 }  // namespace physics2d::detail
@@ -105,6 +105,11 @@ struct State {
     // Change clock and rigidbody generation when every body was last brought up to date.
     std::uint64_t syncedAt = 0;
     std::uint32_t syncedRbGeneration = 0;
+    // Colliders came or went: every body is matched again at the next sync, not only those
+    // under the moved transforms.
+    bool fullSync = true;
+    std::vector<Transform*> moved;
+    std::vector<Collider2D*> found;
     std::vector<float> key;
     std::vector<Collider2D::Piece> pieces;
     State() { world.SetContactFilter(&filter); }
@@ -305,9 +310,22 @@ void sync(Collider2D* c) {
 void syncAll() {
     State& s = st();
     // Nothing tracked changed anywhere since the last full sync: every body still stands.
-    if (s.syncedAt == changeClock() && s.syncedRbGeneration == s.rbGeneration) return;
-    // A sync never adds or removes colliders, so the list can be walked as it is.
-    for (Collider2D* c : s.registry) sync(c);
+    if (s.syncedAt == changeClock() && s.syncedRbGeneration == s.rbGeneration && !s.fullSync) return;
+    // Only the colliders under transforms that changed (or whose shapes did) can be out of
+    // date, unless colliders or rigidbodies came or went.
+    Transform::takeJournal(s.moved);
+    // A sync never adds or removes colliders, so the lists can be walked as they are.
+    if (s.fullSync || s.syncedRbGeneration != s.rbGeneration) {
+        for (Collider2D* c : s.registry) sync(c);
+    } else {
+        for (Transform* t : s.moved) {
+            if (!t || !t->gameObject()) continue;
+            s.found.clear();
+            t->gameObject()->getComponentsInChildren<Collider2D>(s.found, true);
+            for (Collider2D* c : s.found) sync(c);
+        }
+    }
+    s.fullSync = false;
     s.syncedAt = changeClock();
     s.syncedRbGeneration = s.rbGeneration;
 }
@@ -386,6 +404,7 @@ bool containsPoint(Body& b, b2Vec2 p) {
 bool earlierCreated(const Collider2D* a, const Collider2D* b) { return a->instanceId() < b->instanceId(); }
 
 void sortHits(std::vector<RaycastHit>& hits) {
+    if (hits.size() < 2) return;
     std::sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         return earlierCreated(a.collider, b.collider);
@@ -479,7 +498,7 @@ void touchSiblings(Collider2D* c) {
     if (!c->gameObject()) return;
     for (Collider2D* o : c->gameObject()->getComponents<Collider2D>())
         if (o != c) Access::body(o).syncedAt = 0;
-    st().syncedAt = 0;
+    st().fullSync = true;
 }
 
 void registerCollider(Collider2D* c) {
@@ -500,7 +519,7 @@ void unregisterCollider(Collider2D* c, bool siblings = true) {
     Body& b = Access::body(c);
     if (b.index < 0) return;
     if (siblings) touchSiblings(c);
-    else st().syncedAt = 0;
+    else st().fullSync = true;
     dropBody(b);
     std::size_t i = std::size_t(b.index);
     s.registry[i] = s.registry.back();
@@ -577,13 +596,18 @@ std::vector<Collider2D*> OverlapCollider(Collider2D* collider, int layerMask) {
 
 std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, int layerMask, bool hitTriggers) {
     std::vector<RaycastHit> out;
+    RaycastAll(ray, out, maxDistance, layerMask, hitTriggers);
+    return out;
+}
+
+void RaycastAll(const physics::Ray3& ray, std::vector<RaycastHit>& out, float maxDistance, int layerMask, bool hitTriggers) {
+    out.clear();
     float len = ray.direction.length();
-    if (len == 0 || !(maxDistance >= 0)) return out;
+    if (len == 0 || !(maxDistance >= 0)) return;
     Vec3 d = ray.direction * (1 / len), o = ray.origin;
-    if (std::fabs(d.z) < 1e-6f) return out;  // never meets a collider's plane
+    if (std::fabs(d.z) < 1e-6f) return;  // never meets a collider's plane
     syncForQuery();
     State& s = st();
-    out.reserve(16);  // one allocation for the usual handful of hits
     Vec3 normal{0, 0, d.z > 0 ? -1.0f : 1.0f};
     auto take = [&](Collider2D* c, Body& b, float t, Vec2 p) {
         out.push_back({{p.x, p.y, b.z}, normal, t, c, c->isTrigger});
@@ -616,7 +640,6 @@ std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance, 
         }
     }
     sortHits(out);
-    return out;
 }
 
 std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance, int layerMask, bool hitTriggers) {
@@ -687,6 +710,16 @@ Vec2 gravity() {
 }
 
 std::size_t colliderCount() { return st().registry.size(); }
+
+// A shape or rigidbody value changed: the next sync looks at the object's colliders.
+namespace detail {
+void shapeChanged(ChangeStamp& stamp) {
+    if (Transform* t = static_cast<OwnedStamp<Collider2D>&>(stamp).owner->transform()) t->journalChange();
+}
+void bodyValuesChanged(ChangeStamp& stamp) {
+    if (Transform* t = static_cast<OwnedStamp<Rigidbody2D>&>(stamp).owner->transform()) t->journalChange();
+}
+}  // namespace detail
 
 }  // namespace physics2d
 

@@ -40,6 +40,9 @@ std::vector<Collider2D*> OverlapCollider(Collider2D* collider, int layerMask = p
 // nothing. Triggers are left out unless hitTriggers; each hit says whether it is one.
 std::vector<RaycastHit> RaycastAll(const physics::Ray3& ray, float maxDistance = physics::kInfinity,
                                    int layerMask = physics::kAllLayers, bool hitTriggers = true);
+// The same into `out` (cleared first), whose storage is kept from press to press.
+void RaycastAll(const physics::Ray3& ray, std::vector<RaycastHit>& out, float maxDistance = physics::kInfinity,
+                int layerMask = physics::kAllLayers, bool hitTriggers = true);
 
 // Along the plane, ignoring z: every collider the segment from `origin` along `direction`
 // for `distance` enters, nearest first. A collider containing the origin is hit at distance

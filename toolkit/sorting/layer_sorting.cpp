@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
@@ -34,12 +36,20 @@ bool take(engine::Component* c, SortingFields& f) {
     f = {&r->sortingOrder, &r->sortingLayerName};
     return true;
 }
-// Layer names are a few letters: compared in line, without a library call per renderer.
-bool sameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
+// Equal text of n bytes, for names of a few letters: two overlapping word compares instead
+// of a library call or a byte loop, run for every renderer at every move.
+bool sameText(const char* a, const char* b, std::size_t n) {
+    auto word = [](const char* p, auto w) {
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8 && n <= 16)
+        return word(a, std::uint64_t{}) == word(b, std::uint64_t{}) &&
+               word(a + n - 8, std::uint64_t{}) == word(b + n - 8, std::uint64_t{});
+    if (n >= 4 && n < 8)
+        return word(a, std::uint32_t{}) == word(b, std::uint32_t{}) &&
+               word(a + n - 4, std::uint32_t{}) == word(b + n - 4, std::uint32_t{});
+    return std::memcmp(a, b, n) == 0;
 }
 SortingFields SortingFieldsOf(engine::Component* c) {
     SortingFields f;
@@ -93,22 +103,34 @@ int LayerSorting::Offset(Direction d, engine::Vec3 p) {
     return sign * int(std::nearbyint(scaled));
 }
 
+void LayerSorting::buildSlots() {
+    _slots.clear();
+    _slotTokens.clear();
+    for (auto& s : sprites) {
+        engine::Component* c = s.renderer.get();
+        SortingFields f = SortingFieldsOf(c);
+        if (!f.order) continue;
+        _slots.push_back({c->token().get(), f.order, f.layer, s.order});
+        _slotTokens.push_back(c->token());
+    }
+    _slotsFor = sprites.data();
+    _slotsCount = sprites.size();
+}
+
 void LayerSorting::Apply() {
     if (_layerNameOf != sortingLayer.id || _layerName.empty()) {
         _layerName = engine::render::sortingLayerName(sortingLayer.id);
         _layerNameOf = sortingLayer.id;
     }
-    for (auto& s : sprites) {
-        engine::Component* c = s.renderer.get();
-        if (c != s.fieldsOf) {
-            SortingFields f = SortingFieldsOf(c);
-            s.fieldsOf = c;
-            s.orderField = f.order;
-            s.layerField = f.layer;
-        }
-        if (!s.orderField) continue;
-        *s.orderField = s.order + lastPosition;
-        if (!sameText(*s.layerField, _layerName)) *s.layerField = _layerName;
+    if (_slotsFor != sprites.data() || _slotsCount != sprites.size()) buildSlots();
+    const std::size_t n = _layerName.size();
+    const char* name = _layerName.data();
+    for (const Slot& s : _slots) {
+        if (!s.alive->object) continue;  // the renderer is gone
+        *s.order = s.own + lastPosition;
+        // Set back only when other code changed it: the usual case is one length compare
+        // and a few bytes.
+        if (s.layer->size() != n || !sameText(s.layer->data(), name, n)) *s.layer = _layerName;
     }
 }
 
@@ -124,6 +146,7 @@ void LayerSorting::onEnable() {
         bool ignored = std::any_of(ignore.begin(), ignore.end(), [c](auto& i) { return i.get() == c; });
         if (!ignored) sprites.push_back({engine::Ref<engine::Component>(c), *r.order});
     }
+    buildSlots();
     Apply();
     if (selfDestructAfterInit) {
         engine::destroy(this);

@@ -35,10 +35,6 @@ public:
         engine::Ref<engine::Component> renderer;
         int order = 0;
         void visit(engine::Visitor& v);
-        // The renderer's sorting fields, looked up once for the renderer they belong to.
-        engine::Component* fieldsOf = nullptr;
-        int* orderField = nullptr;
-        std::string* layerField = nullptr;
     };
 
     void visit(engine::Visitor& v) override;
@@ -67,6 +63,19 @@ private:
     std::string _layerName;  // name of the layer last applied, looked up once per change
     int _layerNameOf = -1;
     std::uint64_t _seenAt = 0;  // change clock when the position was last read
+    // What Apply walks each change, side by side: the renderers' sorting fields and the
+    // token that says whether each renderer still lives. Rebuilt when `sprites` changes.
+    struct Slot {
+        const engine::LifeToken* alive;
+        int* order;
+        std::string* layer;
+        int own;
+    };
+    std::vector<Slot> _slots;
+    std::vector<std::shared_ptr<engine::LifeToken>> _slotTokens;  // keeps the tokens above
+    const SpriteOrderChild* _slotsFor = nullptr;
+    std::size_t _slotsCount = 0;
+    void buildSlots();
 };
 
 // The physics-layer name table; without one the engine's names are used.

@@ -129,6 +129,31 @@ TEST_F(PressSync, TheNextPressFindsAColliderWhereverItWasMoved) {
     }
 }
 
+// Moves waiting for the next sync: an object moved and then destroyed is dropped from them
+// without harm, the others still reach the physics world, also when the sync is asked for
+// by hand with automatic sync off.
+TEST_F(PressSync, MovesWaitingForTheNextSyncSurviveADestroyedObject) {
+    for (bool autoSync : {true, false}) {
+        SCOPED_TRACE(autoSync ? "auto sync" : "by hand");
+        auto* doomed = object("Doomed", {7, 7, 1});
+        auto* doomedBox = doomed->addComponent<BoxCollider2D>();
+        EXPECT_TRUE(found(doomedBox, {7, 7}));
+        physics2d::setAutoSyncTransforms(autoSync);
+        doomed->transform()->localPosition = {8, 8, 1};
+        parent->transform()->localPosition = {-5, 0, 0};
+        engine::destroyImmediate(doomed);
+        if (!autoSync) {
+            EXPECT_TRUE(found(target, {0, 0}));  // not synced yet
+            physics2d::SyncTransforms();
+        }
+        EXPECT_TRUE(found(target, {-5, 0}));
+        EXPECT_FALSE(found(target, {0, 0}));
+        physics2d::setAutoSyncTransforms(true);
+        parent->transform()->localPosition = {0, 0, 0};
+        EXPECT_TRUE(found(target, {0, 0}));
+    }
+}
+
 TEST_F(PressSync, ShapeAndBodyChangesAfterAPressAreSeen) {
     auto* circle = object("Circle", {20, 0, 0})->addComponent<CircleCollider2D>();
     auto* poly = object("Poly", {-20, 0, 0})->addComponent<PolygonCollider2D>();

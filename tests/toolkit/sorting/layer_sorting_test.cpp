@@ -223,6 +223,43 @@ TEST_F(LayerSortingTest, AfterOneOfManyMovesEveryOrderIsWhatAFullComputationGive
     }
 }
 
+// A layer name changed by other code into one of the same length is still set back at the
+// next move, wherever the names differ; a renderer destroyed meanwhile is left alone.
+TEST_F(LayerSortingTest, ANameOfTheSameLengthChangedElsewhereIsSetBack) {
+    settings::set("sortingLayers", nlohmann::json::array({"Default", "Background", "Drag", "UI", "ForegroundEffects"}));
+    struct Case {
+        const char* layer;
+        const char* changedTo;
+    };
+    const Case cases[] = {
+        {"Default", "Xefault"},  {"Default", "Defxult"},  {"Default", "Defaulx"},          // 4..7 letters
+        {"Background", "Xackground"}, {"Background", "Backgrounx"}, {"Background", "Backxround"},  // 8..16
+        {"UI", "Ux"},            {"Drag", "Drax"},        {"Drag", "xrag"},
+        {"ForegroundEffects", "ForegroundEffectx"}, {"ForegroundEffects", "XoregroundEffects"},  // longer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " -> " + c.changedTo);
+        world::reset();
+        scenes::createScene("T");
+        auto* root = GameObject::create("Piece");
+        root->setActive(false);
+        auto* a = sprite(root, "A", 1);
+        auto* gone = sprite(root, "Gone", 2);
+        auto* b = sprite(root, "B", 3);
+        auto* ls = root->addComponent<LayerSorting>();
+        ls->sortingLayer.id = render::sortingLayerId(c.layer);
+        root->setActive(true);
+        ASSERT_EQ(a->sortingLayerName, c.layer);
+        a->sortingLayerName = c.changedTo;
+        destroyImmediate(gone->gameObject());
+        root->transform()->localPosition = {1, 0, 0};
+        app::step();
+        EXPECT_EQ(a->sortingLayerName, c.layer);
+        EXPECT_EQ(a->sortingOrder, 101);
+        EXPECT_EQ(b->sortingOrder, 103);
+    }
+}
+
 class LayerHolder : public Component {
     WW_TYPE(LayerHolder)
 public:
