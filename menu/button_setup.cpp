@@ -123,11 +123,20 @@ bool ButtonSetup::VisibilityStep() {
     return true;
 }
 
+bool ButtonSetup::VisibilityNeeded() {
+    if (!_running) return false;
+    engine::GameObject* first = gameObject()->child(0);
+    if (!first && !_an) return false;
+    const bool visible = IsOnScreen();
+    return (first && first->activeSelf() != visible) || (_an && _an->enabled() != visible);
+}
+
 void ButtonSetup::onEnable() {
     if (_running) return;
     _running = true;
     engine::Ref<ButtonSetup> self(this);
-    _visibility = Moonfern::Tools::CoroutineHolder::Poolable([self] { return self && self->VisibilityStep(); });
+    _visibility = Moonfern::Tools::CoroutineHolder::Poolable([self] { return self && self->VisibilityStep(); },
+                                                             [self] { return self && self->VisibilityNeeded(); });
     Moonfern::Tools::CoroutineHolder::HoldPoolable(_visibility);
 }
 

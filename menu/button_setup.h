@@ -64,6 +64,8 @@ protected:
 
 private:
     bool VisibilityStep();
+    // Whether the shown state lags behind the button's place on screen (a scroll moved it).
+    bool VisibilityNeeded();
 
     Moonfern::Tools::CoroutineHolder::Poolable _visibility;
     engine::Ref<Moonfern::Tools::Transition> _transition;

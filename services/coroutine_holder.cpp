@@ -53,6 +53,17 @@ bool CoroutineHolder::ReleasePoolable(const Poolable& p) {
     return true;
 }
 
+bool CoroutineHolder::AnyNeedsFrame() {
+    for (const Poolable& p : enumerators) {
+        try {
+            if (p.NeedsFrame()) return true;
+        } catch (...) {
+            return true;  // the call itself reports it in the next frame
+        }
+    }
+    return false;
+}
+
 void CoroutineHolder::CallAll() {
     g_walk = Walk{true, 0, false};
     // Functions added during the walk are appended and reached in this same frame.
@@ -84,8 +95,9 @@ engine::Routine CoroutineHolder::BaseLoop() {
             abort = false;
             co_return;
         }
-        // Nothing registered: the window may sleep until something is.
-        engine::NextFrameIf next{[] { return !enumerators.empty() || abort; }};
+        // Nothing registered, or nothing registered with work to do: the window may sleep
+        // until that changes.
+        engine::NextFrameIf next{[] { return abort || AnyNeedsFrame(); }};
         co_await next;
     }
 }

@@ -14,35 +14,49 @@ namespace Moonfern::Tools {
 // Compared by identity: copies of one PoolableFunction are equal, two made from the same
 // lambda are not. Keep the handle to release it later. Making one is explicit so that a
 // temporary lambda cannot be registered by accident where it could never be released.
+//
+// `needsFrame`, when given, tells whether the next call would do anything (something to
+// move, a state to catch up with): while no registered function needs one, the window loop
+// may sleep. Without it the function asks for every frame, so nothing is frozen by default.
+// The function is still called in every frame that runs, needed or not.
 class PoolableFunction {
 public:
     PoolableFunction() = default;
-    explicit PoolableFunction(std::function<bool()> fn)
-        : fn_(fn ? std::make_shared<const std::function<bool()>>(std::move(fn)) : nullptr) {}
+    explicit PoolableFunction(std::function<bool()> fn, std::function<bool()> needsFrame = {})
+        : body_(fn ? std::make_shared<const Body>(Body{std::move(fn), std::move(needsFrame)}) : nullptr) {}
 
-    bool operator()() const { return (*fn_)(); }
-    explicit operator bool() const { return fn_ != nullptr; }
-    bool operator==(const PoolableFunction& o) const { return fn_ == o.fn_; }
+    bool operator()() const { return body_->fn(); }
+    // Whether the next frame matters to it; true when it has no way to tell.
+    bool NeedsFrame() const { return !body_->needsFrame || body_->needsFrame(); }
+    explicit operator bool() const { return body_ != nullptr; }
+    bool operator==(const PoolableFunction& o) const { return body_ == o.body_; }
 
+private:
+    struct Body {
+        std::function<bool()> fn;
+        std::function<bool()> needsFrame;
+    };
+
+public:
     // A handle that does not keep the function alive, for an owner that the function itself
     // owns (a player holding its own per-frame step): the two never keep each other alive.
     class Weak {
     public:
         Weak() = default;
-        Weak(const PoolableFunction& p) : fn_(p.fn_) {}
+        Weak(const PoolableFunction& p) : body_(p.body_) {}
         PoolableFunction lock() const {
             PoolableFunction p;
-            p.fn_ = fn_.lock();
+            p.body_ = body_.lock();
             return p;
         }
-        explicit operator bool() const { return !fn_.expired(); }
+        explicit operator bool() const { return !body_.expired(); }
 
     private:
-        std::weak_ptr<const std::function<bool()>> fn_;
+        std::weak_ptr<const Body> body_;
     };
 
 private:
-    std::shared_ptr<const std::function<bool()>> fn_;
+    std::shared_ptr<const Body> body_;
 };
 
 class CoroutineHolder : public MonoSingleton<CoroutineHolder> {
@@ -64,6 +78,8 @@ public:
     static void HoldPoolable(const Poolable& p);
     // False when `p` is not registered. Safe from inside a registered function, itself included.
     static bool ReleasePoolable(const Poolable& p);
+    // Whether a registered function needs the next frame (the loop's wish to the window).
+    static bool AnyNeedsFrame();
 
     // Keeps the holder's object through scene changes.
     void Init() override;

@@ -39,6 +39,17 @@ void AnimationClip::visit(Visitor& v) {
     WW_FIELD(v, events);
 }
 
+bool AnimationClip::isStill() const {
+    if (!events.empty()) return false;
+    for (auto& c : curves)
+        for (auto& k : c.curve.keys)
+            if (k.value != c.curve.keys.front().value || k.inTangent != 0 || k.outTangent != 0) return false;
+    for (auto& s : sprites)
+        for (auto& k : s.keys)
+            if (k.sprite.get() != s.keys.front().sprite.get()) return false;
+    return true;
+}
+
 float AnimationClip::duration() const {
     if (length > 0) return length;
     float end = 0;

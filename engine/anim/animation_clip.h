@@ -74,6 +74,9 @@ public:
     float duration() const;
     // Checks the content once and reports problems with the file and JSON path.
     void prepare() const;
+    // Nothing in it changes with time (flat curves, one sprite per track, no events): played
+    // on, it writes the same values again, so looping it needs no more frames.
+    bool isStill() const;
     // The sprite a track shows at `time`.
     static Sprite* spriteAt(const SpriteTrack& track, float time);
 

@@ -517,9 +517,13 @@ bool Animator::needsFrames() const {
         const AnimatorState& s = L.states[run.current.state];
         const double dir = double(speed) * s.speed;
         if (const AnimationClip* clip = s.clip.get(); clip && dir != 0) {
-            if (s.loops()) return true;
-            const double len = clip->duration();
-            if ((dir > 0 && run.current.time < len) || (dir < 0 && run.current.time > 0)) return true;
+            // A still loop (an idle pose) only writes what it wrote already.
+            if (s.loops()) {
+                if (!clip->isStill()) return true;
+            } else {
+                const double len = clip->duration();
+                if ((dir > 0 && run.current.time < len) || (dir < 0 && run.current.time > 0)) return true;
+            }
         }
         // Parameters change only in a frame that runs anyway; what fires by itself needs frames.
         auto fires = [&](const AnimatorStateTransition& t) {

@@ -195,4 +195,46 @@ TEST_F(HolderTest, ALostHolderIsReplacedAndTheFunctionsGoOn) {
     EXPECT_EQ(more, 1);
 }
 
+// The loop asks the window for a frame only while a registered function has work; the
+// functions are called in every frame that runs all the same.
+TEST_F(HolderTest, TheLoopAsksForFramesOnlyWhileAFunctionNeedsOne) {
+    struct Case {
+        const char* name;
+        bool withNeed;   // registered with a need callback
+        bool needed;     // what it answers
+        bool sleeps;     // the loop may sleep
+    } cases[] = {
+        {"no way to tell", false, false, false},
+        {"nothing to do", true, false, true},
+        {"work to do", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        bool needed = c.needed;
+        Poolable p = c.withNeed ? Poolable([&calls] { return ++calls > 0; }, [&needed] { return needed; })
+                                : counting(calls);
+        CoroutineHolder::HoldPoolable(p);
+        frames(4);  // past the first frames every new component asks for
+        EXPECT_EQ(calls, 4);
+        EXPECT_EQ(engine::app::nextFrameNeeded().onEventOnly(), c.sleeps);
+        if (c.sleeps) {
+            needed = true;  // something moved in a frame: the next one is needed
+            EXPECT_TRUE(engine::app::nextFrameNeeded().isNow());
+        }
+        EXPECT_TRUE(CoroutineHolder::ReleasePoolable(p));
+        frames(1);
+        EXPECT_TRUE(engine::app::nextFrameNeeded().onEventOnly()) << "nothing registered";
+    }
+}
+
+TEST_F(HolderTest, AThrowingNeedAsksForAFrame) {
+    int calls = 0;
+    Poolable p([&calls] { return ++calls > 0; }, []() -> bool { throw std::runtime_error("broken"); });
+    CoroutineHolder::HoldPoolable(p);
+    frames(4);
+    EXPECT_TRUE(engine::app::nextFrameNeeded().isNow());
+    EXPECT_TRUE(CoroutineHolder::ReleasePoolable(p));
+}
+
 }  // namespace holdertest

@@ -14,15 +14,22 @@ void Player<void>::HoldUpdates() {
         // The holder's list owns the function and the function owns the player; the player
         // keeps only a weak handle on it, so a dropped list frees both.
         std::shared_ptr<Player<void>> self = shared_from_this();
-        tick = CoroutineHolder::Poolable([self] {
-            try {
-                return self->Step();
-            } catch (...) {
-                // The holder logs it and drops the function.
-                self->tick_ = {};
-                throw;
-            }
-        });
+        // A paused player only waits (for a resume or an abort, both made in a frame).
+        std::weak_ptr<Player<void>> weak = self;
+        tick = CoroutineHolder::Poolable(
+            [self] {
+                try {
+                    return self->Step();
+                } catch (...) {
+                    // The holder logs it and drops the function.
+                    self->tick_ = {};
+                    throw;
+                }
+            },
+            [weak] {
+                auto p = weak.lock();
+                return p && (!p->pause || p->abort);
+            });
         tick_ = tick;
     }
     CoroutineHolder::HoldPoolable(tick);

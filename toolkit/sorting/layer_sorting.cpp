@@ -152,7 +152,9 @@ void LayerSorting::onEnable() {
         engine::destroy(this);
         return;
     }
-    _compute = CoroutineHolder::Poolable([this] { return Compute(); });
+    // Only a move (of itself or a parent) or a new layer gives Compute work to do.
+    _compute = CoroutineHolder::Poolable([this] { return Compute(); },
+                                         [this] { return newLayer != sortingLayer.id || transform()->changedSince(_seenAt); });
     CoroutineHolder::HoldPoolable(_compute);
 }
 

@@ -29,6 +29,30 @@ AnimationClip* clipFor(const std::string& path, AnimatedProperty p, float from, 
     return static_cast<AnimationClip*>(resources::add(std::move(c)));
 }
 
+// A looping idle pose asks for no frames; anything that changes with time keeps them.
+TEST(AnimationClipStill, OnlyFlatCurvesOneSpriteAndNoEventsAreStill) {
+    Sprite a, b;
+    struct Case {
+        const char* name;
+        std::function<void(AnimationClip&)> make;
+        bool still;
+    } cases[] = {
+        {"empty", [](AnimationClip&) {}, true},
+        {"flat curve", [](AnimationClip& c) { c.curves.push_back({"", AnimatedProperty::LocalScaleX, {{{0, 1, 0, 0}, {0.5f, 1, 0, 0}}}}); }, true},
+        {"moving curve", [](AnimationClip& c) { c.curves.push_back({"", AnimatedProperty::LocalScaleX, Curve::linear(0, 1, 0.5f, 2)}); }, false},
+        {"equal keys, bent between", [](AnimationClip& c) { c.curves.push_back({"", AnimatedProperty::LocalScaleX, {{{0, 1, 0, 3}, {0.5f, 1, 0, 0}}}}); }, false},
+        {"one sprite", [&](AnimationClip& c) { c.sprites.push_back({"", SpriteTarget::SpriteRenderer, {{0, Ref<Sprite>(&a)}, {0.2f, Ref<Sprite>(&a)}}}); }, true},
+        {"sprite swap", [&](AnimationClip& c) { c.sprites.push_back({"", SpriteTarget::SpriteRenderer, {{0, Ref<Sprite>(&a)}, {0.2f, Ref<Sprite>(&b)}}}); }, false},
+        {"event", [](AnimationClip& c) { c.events.emplace_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        AnimationClip clip;
+        clip.loop = true;
+        c.make(clip);
+        EXPECT_EQ(clip.isStill(), c.still) << c.name;
+    }
+}
+
 TEST_F(AnimLoop, CurvesWriteEachKindOfProperty) {
     using P = AnimatedProperty;
     struct Case {

@@ -86,6 +86,40 @@ TEST_F(LayerSortingTest, SpritesFollowTheObjectAndTheNewLayer) {
     EXPECT_EQ(a->sortingOrder, 105);
 }
 
+// The sorting asks for a frame only when it has catching up to do: after its object or a
+// parent moved, or a new layer was set; a still one lets the window sleep.
+TEST_F(LayerSortingTest, OnlyAMoveOrANewLayerAsksForAFrame) {
+    auto* parent = GameObject::create("Shelf");
+    auto* root = GameObject::create("Piece", parent);
+    root->setActive(false);
+    auto* a = sprite(root, "A", 0);
+    auto* ls = root->addComponent<LayerSorting>();
+    root->setActive(true);
+    for (int i = 0; i < 4; ++i) app::step();
+    EXPECT_TRUE(app::nextFrameNeeded().onEventOnly()) << "still";
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int order;
+        const char* layer;
+    } cases[] = {
+        {"moved", [&] { root->transform()->localPosition = {1, 0, 0}; }, 100, "Default"},
+        {"parent moved", [&] { parent->transform()->localPosition = {2, 0, 0}; }, 300, "Default"},
+        {"new layer", [&] { ls->SetNewSortingLayer(render::sortingLayerId("Drag")); }, 300, "Drag"},
+        {"moved the same", [&] { root->transform()->localPosition = {1, 0, 0}; }, 300, "Drag"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_TRUE(app::nextFrameNeeded().isNow());
+        app::step();
+        EXPECT_EQ(a->sortingOrder, c.order);
+        EXPECT_EQ(a->sortingLayerName, c.layer);
+        EXPECT_TRUE(app::nextFrameNeeded().onEventOnly()) << "caught up";
+    }
+}
+
 // Particle systems and line renderers draw by layer and order too: they must move with the sprites.
 TEST_F(LayerSortingTest, ParticlesAndLinesAreSortedWithTheSprites) {
     auto* root = GameObject::create("Smoke");
