@@ -57,7 +57,8 @@ void BM_GardenPicturesOnWorkers(benchmark::State& state) {
     pictures::configure({pictures::Pace::Budget, 2, 4, 4.0});
     for (auto _ : state) {
         std::vector<std::unique_ptr<Sprite>> sprites;
-        for (auto& f : files) sprites.push_back(pictures::load(f, 100, true));
+        // Asked for the way a scene asks for the pictures it opens with.
+        for (auto& f : files) sprites.push_back(pictures::load(f, 100, true)), pictures::request(sprites.back().get());
         while (pictures::pendingWork()) {
             pictures::pump();
             std::this_thread::yield();

@@ -1,7 +1,7 @@
-// Loading every picture of the garden story through the resources folder, against decoding
-// the same files bare in the same run. The counters say what stays on the CPU afterwards:
-// "cpuBytesKept" for the engine's pictures, "rawPixelBytes" for the decoded pixels (what a
-// picture held decoded keeps).
+// Loading every picture of the garden story through the resources folder and drawing each
+// once (its upload), against decoding the same files bare in the same run. The counters say
+// what stays on the CPU afterwards: "cpuBytesKept" for the engine's pictures, "rawPixelBytes"
+// for the decoded pixels (what a picture held decoded keeps).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -13,6 +13,7 @@
 
 #include "engine/asset.h"
 #include "engine/log.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 
@@ -35,10 +36,15 @@ std::vector<std::filesystem::path> gardenFiles() {
 void BM_GardenPicturesLoaded(benchmark::State& state) {
     log::setEcho(false);
     resources::setFolder(kResources);
+    if (!render::init({.headless = true, .width = 64, .height = 40})) {
+        state.SkipWithError("no renderer");
+        return;
+    }
     std::size_t kept = 0, raw = 0, pictures = 0;
     for (auto _ : state) {
         resources::clear();
         std::vector<Sprite*> loaded = resources::loadAll<Sprite>(kGarden);
+        for (Sprite* s : loaded) benchmark::DoNotOptimize(s->texture(render::sdlRenderer()));
         kept = raw = 0;
         for (Sprite* s : loaded)
             if (Texture* t = s->texture()) {
@@ -49,6 +55,7 @@ void BM_GardenPicturesLoaded(benchmark::State& state) {
         benchmark::DoNotOptimize(kept);
     }
     resources::clear();
+    render::shutdown();
     state.counters["pictures"] = double(pictures);
     state.counters["cpuBytesKept"] = double(kept);
     state.counters["rawPixelBytes"] = double(raw);
