@@ -14,10 +14,100 @@ extern "C" {
 }
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "engine/files.h"
 #include "engine/log.h"
 #include "engine/time.h"
+
+// FFmpeg's libraries and the fifty they bring in are opened when the first film plays, not
+// when the program starts: most runs never play one, and every library linked in slows the
+// first window.
+#define WW_AV_FUNCTIONS(X)                                                                       \
+    X(util, av_frame_alloc) X(util, av_frame_free) X(util, av_log_format_line)                   \
+    X(util, av_log_get_level) X(util, av_log_set_callback) X(util, av_log_set_level)             \
+    X(util, av_strerror) X(codec, av_packet_alloc) X(codec, av_packet_free)                      \
+    X(codec, av_packet_unref) X(codec, avcodec_alloc_context3) X(codec, avcodec_flush_buffers)    \
+    X(codec, avcodec_free_context) X(codec, avcodec_open2) X(codec, avcodec_parameters_to_context) \
+    X(codec, avcodec_receive_frame) X(codec, avcodec_send_packet) X(format, av_find_best_stream) \
+    X(format, av_read_frame) X(format, av_seek_frame) X(format, avformat_close_input)            \
+    X(format, avformat_find_stream_info) X(format, avformat_open_input) X(scale, sws_freeContext) \
+    X(scale, sws_getCachedContext) X(scale, sws_scale)
+
+namespace engine::video {
+namespace {
+#define WW_STR2(x) #x
+#define WW_STR(x) WW_STR2(x)
+struct AvLibraries {
+#define WW_AV_MEMBER(lib, fn) decltype(&::fn) fn = nullptr;
+    WW_AV_FUNCTIONS(WW_AV_MEMBER)
+#undef WW_AV_MEMBER
+    bool loaded = false;
+    std::string problem;  // why they could not be opened
+};
+
+// Opened once, on first use; the sonames are the ones the program was built against.
+const AvLibraries& av() {
+    static const AvLibraries libs = [] {
+        AvLibraries l;
+        struct Lib {
+            const char* name;
+            void* handle;
+        };
+        Lib util{"libavutil.so." WW_STR(LIBAVUTIL_VERSION_MAJOR), nullptr};
+        Lib codec{"libavcodec.so." WW_STR(LIBAVCODEC_VERSION_MAJOR), nullptr};
+        Lib format{"libavformat.so." WW_STR(LIBAVFORMAT_VERSION_MAJOR), nullptr};
+        Lib scale{"libswscale.so." WW_STR(LIBSWSCALE_VERSION_MAJOR), nullptr};
+        for (Lib* lib : {&util, &codec, &format, &scale}) {
+            lib->handle = dlopen(lib->name, RTLD_NOW | RTLD_LOCAL);
+            if (!lib->handle) {
+                const char* why = dlerror();
+                l.problem = std::string("cannot open ") + lib->name + ": " + (why ? why : "unknown error");
+                return l;
+            }
+        }
+#define WW_AV_LOAD(lib, fn)                                                            \
+    if (!l.problem.empty()) {                                                          \
+    } else if (!(l.fn = reinterpret_cast<decltype(&::fn)>(dlsym(lib.handle, #fn)))) {  \
+        l.problem = std::string(lib.name) + " has no " #fn;                            \
+    }
+        WW_AV_FUNCTIONS(WW_AV_LOAD)
+#undef WW_AV_LOAD
+        l.loaded = l.problem.empty();
+        return l;
+    }();
+    return libs;
+}
+}  // namespace
+}  // namespace engine::video
+
+// From here on the player calls the opened libraries under their own names.
+#define av_frame_alloc engine::video::av().av_frame_alloc
+#define av_frame_free engine::video::av().av_frame_free
+#define av_log_format_line engine::video::av().av_log_format_line
+#define av_log_get_level engine::video::av().av_log_get_level
+#define av_log_set_callback engine::video::av().av_log_set_callback
+#define av_log_set_level engine::video::av().av_log_set_level
+#define av_strerror engine::video::av().av_strerror
+#define av_packet_alloc engine::video::av().av_packet_alloc
+#define av_packet_free engine::video::av().av_packet_free
+#define av_packet_unref engine::video::av().av_packet_unref
+#define avcodec_alloc_context3 engine::video::av().avcodec_alloc_context3
+#define avcodec_flush_buffers engine::video::av().avcodec_flush_buffers
+#define avcodec_free_context engine::video::av().avcodec_free_context
+#define avcodec_open2 engine::video::av().avcodec_open2
+#define avcodec_parameters_to_context engine::video::av().avcodec_parameters_to_context
+#define avcodec_receive_frame engine::video::av().avcodec_receive_frame
+#define avcodec_send_packet engine::video::av().avcodec_send_packet
+#define av_find_best_stream engine::video::av().av_find_best_stream
+#define av_read_frame engine::video::av().av_read_frame
+#define av_seek_frame engine::video::av().av_seek_frame
+#define avformat_close_input engine::video::av().avformat_close_input
+#define avformat_find_stream_info engine::video::av().avformat_find_stream_info
+#define avformat_open_input engine::video::av().avformat_open_input
+#define sws_freeContext engine::video::av().sws_freeContext
+#define sws_getCachedContext engine::video::av().sws_getCachedContext
+#define sws_scale engine::video::av().sws_scale
 
 namespace engine {
 
@@ -72,6 +162,7 @@ struct Decoder {
     ~Decoder() { close(); }
 
     void close() {
+        if (!av().loaded) return;  // nothing was ever opened
         sws_freeContext(scaler);
         scaler = nullptr;
         av_frame_free(&picture);
@@ -83,6 +174,7 @@ struct Decoder {
 
     // Empty on success, else why the file cannot be played.
     std::string open(const std::string& path) {
+        if (!av().loaded) return "no video libraries (" + av().problem + ")";
         quietLibraries();
         file = path;
         int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);

@@ -76,6 +76,25 @@ protected:
     VideoPlayer* player = nullptr;
 };
 
+// The video libraries (and the fifty they bring) are opened by the first film, not at start.
+bool videoLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libavcodec.so") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(VideoPlayerTest, TheVideoLibrariesOpenWithTheFirstFilm) {
+    // Alone in its process (as ctest runs it) nothing has played a film yet; in a run of the
+    // whole program another test may have.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_FALSE(videoLibrariesMapped()) << "opened before any film played";
+    }
+    ASSERT_TRUE(player->Prepare());
+    EXPECT_TRUE(videoLibrariesMapped());
+}
+
 TEST_F(VideoPlayerTest, PrepareOpensTheFileAndShowsFrameZero) {
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(player->frameCount(), 0);
