@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <map>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content.h"
 #include "engine/asset.h"
+#include "engine/content.h"
+#include "engine/files.h"
 #include "engine/gameobject.h"
 #include "engine/json_file.h"
 #include "engine/log.h"
@@ -165,10 +164,10 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
     const auto file = content::folder() / relPath;
     if (!std::filesystem::is_regular_file(file, ec)) return first;
     // Quietly: the build reads the file again and reports what is wrong with it.
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto text = files::readText(file);
+    if (!text) return first;
     std::string error;
-    auto parsed = json_file::parse(text, error);
+    auto parsed = json_file::parse(*text, error);
     if (!parsed) return first;
     const nlohmann::json& j = *parsed;
     // A window rasterises SVG pictures at the size the scene's camera draws them.

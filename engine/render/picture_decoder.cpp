@@ -98,6 +98,17 @@ Decoded runDecoder(const fs::path& file, float scale) {
     return fn ? fn(file, scale) : decodeFile(file, scale);
 }
 
+// Decodes a queued job, the lock let go meanwhile; held on entry and on return.
+void decodeJob(std::unique_lock<std::mutex>& lock, Job& job) {
+    job.state = Job::Running;
+    DecodeFn fn = st().decoder;
+    lock.unlock();
+    Decoded d = fn ? fn(job.file, job.scale) : decodeFile(job.file, job.scale);
+    lock.lock();
+    job.result = d;
+    job.state = Job::Done;
+}
+
 void workerLoop() {
     State& s = st();
     std::unique_lock lock(s.mutex);
@@ -113,14 +124,7 @@ void workerLoop() {
             return;
         }
         auto it = std::find_if(s.jobs.begin(), s.jobs.end(), [](auto& j) { return j->state == Job::Queued; });
-        std::shared_ptr<Job> job = *it;
-        job->state = Job::Running;
-        DecodeFn fn = s.decoder;
-        lock.unlock();
-        Decoded d = fn ? fn(job->file, job->scale) : decodeFile(job->file, job->scale);
-        lock.lock();
-        job->result = d;
-        job->state = Job::Done;
+        decodeJob(lock, **it);
         s.done.notify_all();
     }
 }
@@ -172,16 +176,8 @@ void install(Job& job) {
 void finish(std::unique_lock<std::mutex>& lock, std::deque<std::shared_ptr<Job>>::iterator it) {
     State& s = st();
     std::shared_ptr<Job> job = *it;
-    if (job->state == Job::Queued) {
-        // Nobody has begun it: quicker here than behind the workers' queue.
-        job->state = Job::Running;
-        DecodeFn fn = s.decoder;
-        lock.unlock();
-        Decoded d = fn ? fn(job->file, job->scale) : decodeFile(job->file, job->scale);
-        lock.lock();
-        job->result = d;
-        job->state = Job::Done;
-    }
+    // Nobody has begun it: quicker here than behind the workers' queue.
+    if (job->state == Job::Queued) decodeJob(lock, *job);
     s.done.wait(lock, [&] { return job->state == Job::Done; });
     s.jobs.erase(std::find(s.jobs.begin(), s.jobs.end(), job));
     lock.unlock();

@@ -81,34 +81,6 @@ const AvLibraries& av() {
 }  // namespace
 }  // namespace engine::video
 
-// From here on the player calls the opened libraries under their own names.
-#define av_frame_alloc engine::video::av().av_frame_alloc
-#define av_frame_free engine::video::av().av_frame_free
-#define av_log_format_line engine::video::av().av_log_format_line
-#define av_log_get_level engine::video::av().av_log_get_level
-#define av_log_set_callback engine::video::av().av_log_set_callback
-#define av_log_set_level engine::video::av().av_log_set_level
-#define av_strerror engine::video::av().av_strerror
-#define av_packet_alloc engine::video::av().av_packet_alloc
-#define av_packet_free engine::video::av().av_packet_free
-#define av_packet_unref engine::video::av().av_packet_unref
-#define avcodec_alloc_context3 engine::video::av().avcodec_alloc_context3
-#define avcodec_flush_buffers engine::video::av().avcodec_flush_buffers
-#define avcodec_free_context engine::video::av().avcodec_free_context
-#define avcodec_open2 engine::video::av().avcodec_open2
-#define avcodec_parameters_to_context engine::video::av().avcodec_parameters_to_context
-#define avcodec_receive_frame engine::video::av().avcodec_receive_frame
-#define avcodec_send_packet engine::video::av().avcodec_send_packet
-#define av_find_best_stream engine::video::av().av_find_best_stream
-#define av_read_frame engine::video::av().av_read_frame
-#define av_seek_frame engine::video::av().av_seek_frame
-#define avformat_close_input engine::video::av().avformat_close_input
-#define avformat_find_stream_info engine::video::av().avformat_find_stream_info
-#define avformat_open_input engine::video::av().avformat_open_input
-#define sws_freeContext engine::video::av().sws_freeContext
-#define sws_getCachedContext engine::video::av().sws_getCachedContext
-#define sws_scale engine::video::av().sws_scale
-
 namespace engine {
 
 WW_REGISTER(VideoPlayer, "Engine.VideoPlayer", Component)
@@ -119,10 +91,10 @@ namespace {
 // FFmpeg's own messages go to the run log as debug lines: the errors that matter are
 // written by the player, naming the file.
 void toLog(void* avcl, int level, const char* fmt, va_list args) {
-    if (level > av_log_get_level()) return;
+    if (level > av().av_log_get_level()) return;
     char line[1024];
     int prefix = 1;
-    av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
+    av().av_log_format_line(avcl, level, fmt, args, line, sizeof line, &prefix);
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (!text.empty()) log::debug("ffmpeg: " + text);
@@ -130,8 +102,8 @@ void toLog(void* avcl, int level, const char* fmt, va_list args) {
 
 void quietLibraries() {
     static const bool once = [] {
-        av_log_set_level(AV_LOG_WARNING);
-        av_log_set_callback(toLog);
+        av().av_log_set_level(AV_LOG_WARNING);
+        av().av_log_set_callback(toLog);
         return true;
     }();
     (void)once;
@@ -139,7 +111,7 @@ void quietLibraries() {
 
 std::string avError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
+    av().av_strerror(code, buf, sizeof buf);
     return buf;
 }
 }  // namespace
@@ -163,12 +135,12 @@ struct Decoder {
 
     void close() {
         if (!av().loaded) return;  // nothing was ever opened
-        sws_freeContext(scaler);
+        av().sws_freeContext(scaler);
         scaler = nullptr;
-        av_frame_free(&picture);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av().av_frame_free(&picture);
+        av().av_packet_free(&packet);
+        av().avcodec_free_context(&codec);
+        av().avformat_close_input(&format);
         stream = -1;
     }
 
@@ -177,34 +149,34 @@ struct Decoder {
         if (!av().loaded) return "no video libraries (" + av().problem + ")";
         quietLibraries();
         file = path;
-        int r = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+        int r = av().avformat_open_input(&format, path.c_str(), nullptr, nullptr);
         if (r < 0) return avError(r);
-        if ((r = avformat_find_stream_info(format, nullptr)) < 0) return "no stream information (" + avError(r) + ")";
+        if ((r = av().avformat_find_stream_info(format, nullptr)) < 0) return "no stream information (" + avError(r) + ")";
         const AVCodec* dec = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
+        stream = av().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
         if (stream < 0 || !dec) return "no video stream that can be decoded";
         AVStream* st = format->streams[stream];
-        codec = avcodec_alloc_context3(dec);
+        codec = av().avcodec_alloc_context3(dec);
         if (!codec) return "out of memory";
-        if ((r = avcodec_parameters_to_context(codec, st->codecpar)) < 0) return avError(r);
+        if ((r = av().avcodec_parameters_to_context(codec, st->codecpar)) < 0) return avError(r);
         codec->thread_count = 1;  // one thread: the same work in the same order on every machine
-        if ((r = avcodec_open2(codec, dec, nullptr)) < 0) return "cannot open the decoder (" + avError(r) + ")";
+        if ((r = av().avcodec_open2(codec, dec, nullptr)) < 0) return "cannot open the decoder (" + avError(r) + ")";
         width = codec->width;
         height = codec->height;
         if (width <= 0 || height <= 0) return "no picture size";
         AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
         if (rate.num <= 0 || rate.den <= 0) return "no frame rate";
         fps = av_q2d(rate);
-        packet = av_packet_alloc();
-        picture = av_frame_alloc();
+        packet = av().av_packet_alloc();
+        picture = av().av_frame_alloc();
         if (!packet || !picture) return "out of memory";
         count = st->nb_frames;
         if (count <= 0) {
             // No count in the container: count the stream's packets, then start again.
             count = 0;
-            while (av_read_frame(format, packet) >= 0) {
+            while (av().av_read_frame(format, packet) >= 0) {
                 if (packet->stream_index == stream) ++count;
-                av_packet_unref(packet);
+                av().av_packet_unref(packet);
             }
             if (!rewind()) return "cannot go back to the start";
         }
@@ -215,13 +187,13 @@ struct Decoder {
     bool rewind() {
         AVStream* st = format->streams[stream];
         std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-        if (av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (av().av_seek_frame(format, stream, start, AVSEEK_FLAG_BACKWARD) < 0) {
             // Some containers cannot seek: open the file again.
             std::string path = file;
             close();
             return open(path).empty();
         }
-        avcodec_flush_buffers(codec);
+        av().avcodec_flush_buffers(codec);
         next = 0;
         drained = false;
         return true;
@@ -231,7 +203,7 @@ struct Decoder {
     // (logged once, the frames decoded so far stay the video).
     bool decodeNext() {
         for (;;) {
-            int r = avcodec_receive_frame(codec, picture);
+            int r = av().avcodec_receive_frame(codec, picture);
             if (r == 0) {
                 ++next;
                 return true;
@@ -243,18 +215,18 @@ struct Decoder {
             }
             if (drained) return false;
             for (;;) {
-                r = av_read_frame(format, packet);
+                r = av().av_read_frame(format, packet);
                 if (r < 0) {
-                    avcodec_send_packet(codec, nullptr);  // the end: let the decoder give what it holds
+                    av().avcodec_send_packet(codec, nullptr);  // the end: let the decoder give what it holds
                     drained = true;
                     break;
                 }
                 if (packet->stream_index != stream) {
-                    av_packet_unref(packet);
+                    av().av_packet_unref(packet);
                     continue;
                 }
-                r = avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
+                r = av().avcodec_send_packet(codec, packet);
+                av().av_packet_unref(packet);
                 if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) {
                     log::error(file + ": video packet cannot be decoded: " + avError(r));
                     return false;
@@ -266,12 +238,12 @@ struct Decoder {
 
     // The last decoded frame as 32-bit ARGB in native order (the texture's), top row first.
     bool convert(std::uint8_t* dst, int pitch) {
-        scaler = sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format), width, height,
+        scaler = av().sws_getCachedContext(scaler, picture->width, picture->height, AVPixelFormat(picture->format), width, height,
                                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) return false;
         std::uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
         int pitches[4] = {pitch, 0, 0, 0};
-        return sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches) > 0;
+        return av().sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, planes, pitches) > 0;
     }
 };
 
