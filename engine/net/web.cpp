@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -15,6 +16,40 @@ namespace engine::net {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The network library and the two dozen it brings in (TLS, Kerberos, LDAP...) are opened by
+// the first request, not with the program: most runs download nothing, and every library
+// linked in slows the first window. Members drop the "curl_" of their names, whose checked
+// variants are macros.
+#define WW_CURL_FUNCTIONS(X)                                                                   \
+    X(global_init) X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle)   \
+    X(multi_perform) X(multi_info_read) X(multi_poll) X(easy_init) X(easy_cleanup)            \
+    X(easy_setopt) X(easy_getinfo) X(easy_strerror)
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+struct CurlLibrary {
+#define WW_CURL_MEMBER(fn) decltype(&::curl_##fn) fn = nullptr;
+    WW_CURL_FUNCTIONS(WW_CURL_MEMBER)
+#undef WW_CURL_MEMBER
+    std::string problem;  // why it could not be opened; empty once it is
+};
+
+std::unique_ptr<CurlLibrary> openCurl(const std::string& file) {
+    auto l = std::make_unique<CurlLibrary>();
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        l->problem = "cannot open " + file + ": " + (why ? why : "unknown error");
+        return l;
+    }
+#define WW_CURL_LOAD(fn)                                                                   \
+    if (l->problem.empty() && !(l->fn = reinterpret_cast<decltype(&::curl_##fn)>(dlsym(handle, "curl_" #fn)))) \
+        l->problem = file + " has no curl_" #fn;
+    WW_CURL_FUNCTIONS(WW_CURL_LOAD)
+#undef WW_CURL_LOAD
+    return l;
+}
 
 enum class Kind { Text, Picture, File };
 
@@ -37,17 +72,12 @@ struct Request {
     PictureCallback onPicture;
     FileCallback onFile;
 
-    ~Request() {
-        if (out) std::fclose(out);
-        if (!temp.empty()) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-        }
-        if (easy) curl_easy_cleanup(easy);
-    }
+    ~Request();
 };
 
 struct State {
+    std::unique_ptr<CurlLibrary> curl;  // opened by the first request
+    std::string curlFile = kCurlLibrary;
     CURLM* multi = nullptr;
     RequestId next = 1;
     std::map<RequestId, std::unique_ptr<Request>> live;   // in the multi handle
@@ -56,10 +86,13 @@ struct State {
     std::weak_ptr<int> hookAlive;
     bool finishEachPoll = false;
 
-    ~State() {
-        for (auto& [id, r] : live) curl_multi_remove_handle(multi, r->easy);
+    ~State() { closeMulti(); }
+
+    void closeMulti() {
+        for (auto& [id, r] : live) curl->multi_remove_handle(multi, r->easy);
         live.clear();
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) curl->multi_cleanup(multi);
+        multi = nullptr;
     }
 };
 
@@ -68,11 +101,33 @@ State& st() {
     return s;
 }
 
+// Null, with the reason logged once, when the library cannot be opened.
+const CurlLibrary* curl() {
+    State& s = st();
+    if (!s.curl) {
+        s.curl = openCurl(s.curlFile);
+        if (!s.curl->problem.empty()) log::warning("Downloads fail: " + s.curl->problem);
+    }
+    return s.curl->problem.empty() ? s.curl.get() : nullptr;
+}
+
+// Only called once curl() has opened the library: a request gets its handle from it.
+const CurlLibrary& lib() { return *st().curl; }
+
+Request::~Request() {
+        if (out) std::fclose(out);
+        if (!temp.empty()) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+        }
+        if (easy) lib().easy_cleanup(easy);
+}
+
 CURLM* multi() {
     State& s = st();
     if (!s.multi) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        s.multi = curl_multi_init();
+        lib().global_init(CURL_GLOBAL_DEFAULT);
+        s.multi = lib().multi_init();
     }
     return s.multi;
 }
@@ -108,27 +163,30 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 std::string prepare(Request& r, const RequestOptions& o) {
-    r.easy = curl_easy_init();
+    const CurlLibrary* c = curl();
+    if (!c) return "no downloads: " + st().curl->problem;
+    r.easy = c->easy_init();
     if (!r.easy) return "cannot make a request";
     CURL* e = r.easy;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &r);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r.errbuf);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    auto set = [&](CURLoption option, auto value) { c->easy_setopt(e, option, value); };
+    set(CURLOPT_URL, r.url.c_str());
+    set(CURLOPT_PRIVATE, &r);
+    set(CURLOPT_ERRORBUFFER, r.errbuf);
+    set(CURLOPT_WRITEFUNCTION, onBody);
+    set(CURLOPT_WRITEDATA, &r);
+    set(CURLOPT_NOSIGNAL, 1L);
     // Only the web: no file://, ftp, smb... neither asked for nor reached by a redirect.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, o.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!o.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, o.caFile.c_str());
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, o.totalTimeoutMs);
-    if (o.maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxBytes));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Wispwood/" WISPWOOD_VERSION);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, o.maxRedirects);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!o.caFile.empty()) set(CURLOPT_CAINFO, o.caFile.c_str());
+    set(CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+    set(CURLOPT_TIMEOUT_MS, o.totalTimeoutMs);
+    if (o.maxBytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxBytes));
+    set(CURLOPT_USERAGENT, "Wispwood/" WISPWOOD_VERSION);
     r.maxBytes = o.maxBytes;
 
     if (r.kind == Kind::File) {
@@ -143,7 +201,7 @@ std::string prepare(Request& r, const RequestOptions& o) {
             return r.target.string() + ": cannot write the download";
         }
     }
-    if (curl_multi_add_handle(multi(), e) != CURLM_OK) return "cannot start the request";
+    if (c->multi_add_handle(multi(), e) != CURLM_OK) return "cannot start the request";
     return {};
 }
 
@@ -166,10 +224,10 @@ std::string failure(Request& r, long& status) {
     if (r.tooLarge) return "the answer is larger than " + std::to_string(r.maxBytes) + " bytes";
     if (r.writeFailed) return r.target.string() + ": cannot write the download";
     long code = 0;
-    curl_easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &code);
+    lib().easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &code);
     status = code;
     if (r.code != CURLE_OK) {
-        std::string text = curl_easy_strerror(r.code);
+        std::string text = lib().easy_strerror(r.code);
         if (r.errbuf[0]) text += std::string(": ") + r.errbuf;
         return text;
     }
@@ -262,7 +320,7 @@ RequestId getFile(const std::string& url, const std::filesystem::path& target, F
 bool cancel(RequestId id) {
     State& s = st();
     if (auto it = s.live.find(id); it != s.live.end()) {
-        curl_multi_remove_handle(s.multi, it->second->easy);
+        lib().multi_remove_handle(s.multi, it->second->easy);
         s.live.erase(it);
         return true;
     }
@@ -277,7 +335,7 @@ bool cancel(RequestId id) {
 
 void cancelAll() {
     State& s = st();
-    for (auto& [id, r] : s.live) curl_multi_remove_handle(s.multi, r->easy);
+    for (auto& [id, r] : s.live) lib().multi_remove_handle(s.multi, r->easy);
     s.live.clear();
     s.pending.clear();
     s.done.clear();
@@ -292,14 +350,15 @@ namespace {
 // Moves the transfers that ended to the done queue.
 void collectFinished(State& s) {
     int running = 0;
-    curl_multi_perform(s.multi, &running);
+    const CurlLibrary& c = lib();
+    c.multi_perform(s.multi, &running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(s.multi, &left)) {
+    while (CURLMsg* m = c.multi_info_read(s.multi, &left)) {
         if (m->msg != CURLMSG_DONE) continue;
         Request* raw = nullptr;
-        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
+        c.easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &raw);
         const CURLcode code = m->data.result;  // m is gone once the handle is removed
-        curl_multi_remove_handle(s.multi, m->easy_handle);
+        c.multi_remove_handle(s.multi, m->easy_handle);
         if (!raw) continue;
         auto it = s.live.find(raw->id);
         if (it == s.live.end()) continue;
@@ -321,7 +380,7 @@ void poll() {
     if (!s.live.empty()) collectFinished(s);
     // Each transfer has its own timeouts, so this wait ends.
     while (s.finishEachPoll && !s.live.empty()) {
-        curl_multi_poll(s.multi, nullptr, 0, 100, nullptr);
+        lib().multi_poll(s.multi, nullptr, 0, 100, nullptr);
         collectFinished(s);
     }
     // A callback may start or cancel requests: new ones wait for the next poll, a cancelled
@@ -335,7 +394,18 @@ void poll() {
 
 void waitForActivity(int ms) {
     if (st().live.empty()) return;
-    curl_multi_poll(multi(), nullptr, 0, ms, nullptr);
+    lib().multi_poll(multi(), nullptr, 0, ms, nullptr);
 }
+
+void useLibraryFile(const std::string& file) {
+    State& s = st();
+    s.pending.clear();
+    s.done.clear();
+    if (s.curl && s.curl->problem.empty()) s.closeMulti();
+    s.curl.reset();
+    s.curlFile = file.empty() ? kCurlLibrary : file;
+}
+
+bool libraryOpened() { return st().curl && st().curl->problem.empty(); }
 
 }  // namespace engine::net

@@ -76,4 +76,12 @@ void setFinishEachPoll(bool on);
 // Blocks up to `ms` until a transfer has something to do (tests and tools; never in a frame).
 void waitForActivity(int ms);
 
+// The network library is opened by the first request. When it cannot be, that request and
+// every later one fail with the reason (logged once as a warning); the rest runs on.
+bool libraryOpened();
+// Opens the network library from `file` at the next request instead of the one the program
+// was built with (empty: that one again). Drops every request in flight without its callback.
+// For tests of a library that is missing.
+void useLibraryFile(const std::string& file);
+
 }  // namespace engine::net

@@ -485,3 +485,76 @@ TEST_F(NetLoopTest, FramesCompleteRequestsOnTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+bool mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(library) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+// The network library (and the two dozen it brings) is opened by the first request, not at start.
+TEST_F(NetTest, TheNetworkLibraryOpensWithTheFirstRequest) {
+    // Alone in its process (as ctest runs it) nothing has asked for a download yet.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_FALSE(mapped("libcurl.so")) << "mapped before any request";
+        EXPECT_FALSE(net::libraryOpened());
+    }
+    auto r = text(server_.url("/hello"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->ok) << r->error;
+    EXPECT_TRUE(net::libraryOpened());
+    EXPECT_TRUE(mapped("libcurl.so"));
+}
+
+struct LibraryCase {
+    const char* name;
+    const char* file;
+    const char* error;  // what each request's failure says
+};
+
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
+
+const LibraryCase kLibraryCases[] = {
+    {"missing", "libwispwood-no-such-network.so.4", "cannot open libwispwood-no-such-network.so.4"},
+    {"not_the_network_library", "libz.so.1", "libz.so.1 has no curl_global_init"},
+};
+
+class NetLibraryTest : public NetTest, public ::testing::WithParamInterface<LibraryCase> {
+protected:
+    void TearDown() override {
+        net::useLibraryFile("");
+        NetTest::TearDown();
+    }
+};
+
+// Every request fails with the reason, which is logged once; once the library is there
+// again, downloads work.
+TEST_P(NetLibraryTest, ALibraryThatCannotBeOpenedFailsEachRequestWithTheReason) {
+    const LibraryCase& c = GetParam();
+    net::useLibraryFile(c.file);
+    auto first = text(server_.url("/hello"));
+    auto second = file(server_.url("/hello"), folder_ / "kept" / "hello.txt");
+    ASSERT_TRUE(first && second);
+    for (const net::Outcome* o : {static_cast<const net::Outcome*>(&*first), static_cast<const net::Outcome*>(&*second)}) {
+        EXPECT_FALSE(o->ok);
+        EXPECT_NE(o->error.find(c.error), std::string::npos) << o->error;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "kept" / "hello.txt"));
+    EXPECT_FALSE(net::libraryOpened());
+    int warnings = 0;
+    for (auto& l : log::lines())
+        if (l.level == LogLevel::Warning && l.text.find(c.error) != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
+
+    net::useLibraryFile("");
+    auto again = text(server_.url("/hello"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->ok) << again->error;
+    EXPECT_EQ(again->text, "Hello, wisp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, NetLibraryTest, ::testing::ValuesIn(kLibraryCases), ww::test::CaseName);
