@@ -323,27 +323,30 @@ int run(const Options& given) {
     } else {
         engine::log::notice("progress is kept in " + engine::files::dataFolder().string());
     }
-    // Sound choices given here are kept for the next runs.
-    if (o.mute || o.volume) {
-        if (o.mute) engine::prefs::setInt("muted", *o.mute ? 1 : 0);
-        if (o.volume) engine::prefs::setInt("volume", *o.volume);
-        engine::prefs::save();
-    }
+    // Sound and window choices given here are kept for the next runs; written once the
+    // window is up, since writing the file safely waits for the disk.
+    if (o.mute) engine::prefs::setInt("muted", *o.mute ? 1 : 0);
+    if (o.volume) engine::prefs::setInt("volume", *o.volume);
+    if (o.fullscreen) engine::prefs::setInt("fullscreen", *o.fullscreen ? 1 : 0);
+    const bool keepChoices = o.mute || o.volume || o.fullscreen;
     const bool muted = engine::prefs::getInt("muted", 0) != 0;
     engine::audio::setMasterVolume(muted ? 0.f : std::clamp(engine::prefs::getInt("volume", 100), 0, 100) / 100.f);
     if (muted) engine::log::notice("the sound is off (--unmute turns it on)");
-    if (o.fullscreen) {
-        engine::prefs::setInt("fullscreen", *o.fullscreen ? 1 : 0);
-        engine::prefs::save();
-    }
     // Asked before the window opens, so it opens that way rather than flashing a window first.
     engine::platform::current().setFullscreen(engine::prefs::getInt("fullscreen", 0) != 0);
-    if (!engine::render::init(eo)) {
+    const bool rendering = engine::render::init(eo);
+    if (keepChoices) engine::prefs::save();
+    if (!rendering) {
         std::fprintf(stderr, "wispwood: cannot start the renderer: %s\n", SDL_GetError());
         return 1;
     }
     if (engine::platform::current().fullscreen()) engine::log::notice("fullscreen (F11 or --windowed for a window)");
-    engine::audio::init();  // off-screen: the null device, which still records what played
+    // Off-screen: the null device, which still records what played. A window's device opens
+    // once the first frame is on the screen (opening it takes a while); what plays before
+    // moves to it from where it is.
+    bool deviceDue = !o.headless;
+    if (deviceDue) engine::audio::initWithoutDevice();
+    else engine::audio::init();
     if (!o.input.empty() && !engine::input::loadScript(o.input)) {
         std::fprintf(stderr, "wispwood: cannot read the input script %s\n", o.input.c_str());
         engine::render::shutdown();
@@ -373,6 +376,10 @@ int run(const Options& given) {
         if (o.frames && engine::Time::frameCount >= *o.frames) break;
         if (o.seconds && engine::Time::unscaledTime + 1e-9 >= *o.seconds) break;
         engine::app::step();
+        if (deviceDue) {
+            deviceDue = false;
+            engine::audio::openDevice();
+        }
         handleWindowKeys();
         for (auto it = pending.begin(); it != pending.end();) {
             if (engine::Time::unscaledTime + 1e-9 >= it->first) {

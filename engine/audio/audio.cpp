@@ -145,9 +145,23 @@ void init() {
 void initWith(const std::function<std::unique_ptr<Backend>()>& open) {
     // The old device closes before a new one opens; voices wait on the null clock meanwhile.
     switchBackend(makeNullBackend());
-    if (auto device = open()) switchBackend(std::move(device));
     st().log.clear();
     st().warned.clear();
+    openDeviceWith(open);
+}
+
+void initWithoutDevice() {
+    initWith([] { return nullptr; });
+}
+
+void openDevice() {
+    openDeviceWith([] { return platform::current().openAudio(); });
+}
+
+void openDeviceWith(const std::function<std::unique_ptr<Backend>()>& open) {
+    if (!detail::backend().hasDevice()) {
+        if (auto device = open()) switchBackend(std::move(device));
+    }
     detail::ensureHook();
     if (detail::backend().hasDevice()) log::info("Audio: playing on the output device");
 }

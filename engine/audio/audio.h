@@ -20,6 +20,12 @@ namespace engine::audio {
 // already playing carry on with the new backend. Starts a fresh play log. Calling it again
 // starts over.
 void init();
+// As init, on the null device until openDevice: for a run that opens its device once it
+// has started.
+void initWithoutDevice();
+// Opens the platform's audio output now (as init does) without starting over: whatever
+// already plays moves to the device from where it is, the play log stays.
+void openDevice();
 // Closes the device; whatever still plays carries on, silent, on the null device.
 void shutdown();
 // "openal" or "null".

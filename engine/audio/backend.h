@@ -59,6 +59,8 @@ std::unique_ptr<Backend> makeOpenAlBackend();
 // init() with the output `open` makes instead of the platform's (tests reach a device on
 // the fixed clock this way); a null result leaves the null device.
 void initWith(const std::function<std::unique_ptr<Backend>()>& open);
+// openDevice() with the output `open` makes.
+void openDeviceWith(const std::function<std::unique_ptr<Backend>()>& open);
 
 namespace detail {
 Backend& backend();

@@ -67,14 +67,47 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     return elapsed();
 }
 
-// Child: plays a tone on a device that writes a WAV file, then reads the file back.
-[[noreturn]] void playOnWaveDevice() {
-    const fs::path dir = fs::temp_directory_path() / ("wispwood-audio-device-" + std::to_string(::getpid()));
+// Points the device library at a device that writes what it mixes to a WAV file; returns
+// the file.
+fs::path useWaveDevice(const fs::path& dir) {
     fs::create_directories(dir);
     const fs::path out = dir / "out.wav";
     std::ofstream(dir / "alsoft.conf") << "[general]\ndrivers=wave\nfrequency=22050\n[wave]\nfile=" << out.string() << "\n";
     ::setenv("ALSOFT_CONF", (dir / "alsoft.conf").c_str(), 1);
     ::setenv("ALSOFT_LOGLEVEL", "0", 1);
+    return out;
+}
+
+// What a WAV file holds on channel 0 from its first to its last loud sample: for how long,
+// and at what pitch (half the zero crossings a second). Ends the child when it is silent.
+struct Heard {
+    double seconds = 0;
+    double hz = 0;
+};
+Heard heardIn(const fs::path& file) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
+    if (!f) finish(false, "no output file");
+    std::vector<float> d(std::size_t(info.frames) * std::size_t(info.channels));
+    sf_readf_float(f, d.data(), info.frames);
+    sf_close(f);
+    const std::size_t ch = std::size_t(info.channels);
+    std::size_t first = d.size(), last = 0, crossings = 0;
+    for (std::size_t i = 0; i < d.size(); i += ch)
+        if (std::abs(d[i]) > 0.05f) first = std::min(first, i), last = i;
+    if (first >= last) finish(false, "the output is silent");
+    for (std::size_t i = first + ch; i <= last; i += ch)
+        if ((d[i - ch] < 0) != (d[i] < 0)) ++crossings;
+    Heard h;
+    h.seconds = double((last - first) / ch) / info.samplerate;
+    h.hz = crossings / 2.0 / h.seconds;
+    return h;
+}
+
+// Child: plays a tone on a device that writes a WAV file, then reads the file back.
+[[noreturn]] void playOnWaveDevice() {
+    const fs::path dir = fs::temp_directory_path() / ("wispwood-audio-device-" + std::to_string(::getpid()));
+    const fs::path out = useWaveDevice(dir);
     engine::log::setEcho(false);
     engine::audio::initWith(engine::audio::makeOpenAlBackend);
     if (std::string(engine::audio::backendName()) != "openal") finish(false, "no device opened");
@@ -102,26 +135,41 @@ double runUntilSilent(AudioSource* s, double limit, double probe, float& probed)
     engine::resources::clear();
 
     // What the device wrote holds the tone: loud enough, and crossing zero about 880 times a second.
-    SF_INFO info{};
-    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
-    if (!f) finish(false, "no output file");
-    std::vector<float> d(std::size_t(info.frames) * std::size_t(info.channels));
-    sf_readf_float(f, d.data(), info.frames);
-    sf_close(f);
-    // Channel 0 from the first to the last loud sample.
-    const std::size_t ch = std::size_t(info.channels);
-    std::size_t first = d.size(), last = 0, crossings = 0;
-    for (std::size_t i = 0; i < d.size(); i += ch)
-        if (std::abs(d[i]) > 0.05f) first = std::min(first, i), last = i;
-    if (first >= last) finish(false, "the output is silent");
-    for (std::size_t i = first + ch; i <= last; i += ch)
-        if ((d[i - ch] < 0) != (d[i] < 0)) ++crossings;
-    double loudSeconds = double((last - first) / ch) / info.samplerate;
-    if (loudSeconds < 0.3 || loudSeconds > 0.5) finish(false, "tone heard for " + std::to_string(loudSeconds) + " s");
-    double hz = crossings / 2.0 / loudSeconds;
-    if (hz < 430 || hz > 450) finish(false, "tone at " + std::to_string(hz) + " Hz");
+    const Heard heard = heardIn(out);
+    if (heard.seconds < 0.3 || heard.seconds > 0.5) finish(false, "tone heard for " + std::to_string(heard.seconds) + " s");
+    if (heard.hz < 430 || heard.hz > 450) finish(false, "tone at " + std::to_string(heard.hz) + " Hz");
     fs::remove_all(dir);
-    finish(true, "ok: " + std::to_string(hz) + " Hz for " + std::to_string(loudSeconds) + " s, played " + std::to_string(took) + " s");
+    finish(true, "ok: " + std::to_string(heard.hz) + " Hz for " + std::to_string(heard.seconds) + " s, played " + std::to_string(took) + " s");
+}
+
+// Child: a tone asked for before the device opens (a window opens it after its first frame)
+// is heard on it from where it had got to, and its play stays in the log.
+[[noreturn]] void playBeforeTheDeviceOpens() {
+    const fs::path dir = fs::temp_directory_path() / ("wispwood-audio-late-" + std::to_string(::getpid()));
+    const fs::path out = useWaveDevice(dir);
+    engine::log::setEcho(false);
+    engine::audio::initWithoutDevice();
+    if (std::string(engine::audio::backendName()) != "null") finish(false, "a device opened with the run");
+    AudioSource* s = toneSource(0.6, 440);
+    s->Play();
+    for (int i = 0; i < 12; ++i) engine::app::step();  // 0.2 s on the null clock
+    engine::audio::openDeviceWith(engine::audio::makeOpenAlBackend);
+    if (std::string(engine::audio::backendName()) != "openal") finish(false, "no device opened");
+    if (!s->isPlaying()) finish(false, "the tone stopped when the device opened");
+    if (std::abs(s->time() - 0.2f) > 0.02f) finish(false, "the tone moved to the device at " + std::to_string(s->time()));
+    if (engine::audio::playLog().size() != 1) finish(false, "play log size " + std::to_string(engine::audio::playLog().size()));
+    float probed = 0;
+    runUntilSilent(s, 5, 0.05, probed);
+    if (s->isPlaying()) finish(false, "still playing after 5 s");
+    engine::audio::shutdown();
+    engine::world::reset();
+    engine::resources::clear();
+    // The 0.4 s left of the tone.
+    const Heard heard = heardIn(out);
+    if (heard.seconds < 0.3 || heard.seconds > 0.5) finish(false, "tone heard for " + std::to_string(heard.seconds) + " s");
+    if (heard.hz < 430 || heard.hz > 450) finish(false, "tone at " + std::to_string(heard.hz) + " Hz");
+    fs::remove_all(dir);
+    finish(true, "ok: " + std::to_string(heard.seconds) + " s heard");
 }
 
 // Child: asks for a device where none can open.
@@ -151,6 +199,10 @@ protected:
 
 TEST_F(AudioDeviceTest, DeviceOutputCarriesTheClip) {
     EXPECT_EXIT(playOnWaveDevice(), ::testing::ExitedWithCode(0), "ok");
+}
+
+TEST_F(AudioDeviceTest, ASoundAskedForBeforeTheDeviceOpensPlaysOnIt) {
+    EXPECT_EXIT(playBeforeTheDeviceOpens(), ::testing::ExitedWithCode(0), "ok");
 }
 
 TEST_F(AudioDeviceTest, WithoutADeviceTheNullDeviceTakesOver) {
