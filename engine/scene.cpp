@@ -42,6 +42,9 @@ struct Pending {
     std::shared_ptr<AsyncOperation> op;
     // Pictures the scene shows as it opens (outside inactive objects), asked for ahead.
     std::vector<Ref<Sprite>> firstPictures;
+    // A window builds the scene's objects (not yet live) in a frame of their own while the
+    // first pictures come in, so the frame that opens it only brings them alive.
+    bool built = false;
 };
 
 struct State {
@@ -91,14 +94,8 @@ void unloadNow(Scene* s) {
     for (auto& [id, fn] : listeners) fn(s);
 }
 
-void activateNow(Scene* s, LoadSceneMode mode) {
-    if (mode == LoadSceneMode::Single) {
-        std::vector<Scene*> others;
-        // Scenes whose own load is still pending are not replaced by this one.
-        for (auto& sc : st().scenes)
-            if (sc.get() != s && sc->isLoaded()) others.push_back(sc.get());
-        for (Scene* o : others) unloadNow(o);
-    }
+// The scene's objects from its file, not yet live (nothing of them runs or is seen).
+void buildNow(Scene* s) {
     const std::size_t firstLine = log::lines().size();
     if (!content::buildScene(*s, s->path())) {
         const std::size_t lastLine = log::lines().size();
@@ -107,6 +104,19 @@ void activateNow(Scene* s, LoadSceneMode mode) {
         for (std::size_t i = firstLine; i < lastLine; ++i)
             if (log::lines()[i].level == LogLevel::Error) s->readError += "\n" + log::lines()[i].text;
     }
+}
+
+// `built`: buildNow ran already (a window's earlier frame); otherwise the scene is built
+// here, after the scenes it replaces are gone.
+void activateNow(Scene* s, LoadSceneMode mode, bool built = false) {
+    if (mode == LoadSceneMode::Single) {
+        std::vector<Scene*> others;
+        // Scenes whose own load is still pending are not replaced by this one.
+        for (auto& sc : st().scenes)
+            if (sc.get() != s && sc->isLoaded()) others.push_back(sc.get());
+        for (Scene* o : others) unloadNow(o);
+    }
+    if (!built) buildNow(s);
     s->setLoaded(true);
     if (mode == LoadSceneMode::Single || !st().active) st().active = s;
     // Objects come alive together, in file order, once every reference is resolved.
@@ -204,7 +214,7 @@ std::vector<Ref<Sprite>> prefetchPictures(const std::string& relPath) {
     if (pictures::options().pace == pictures::Pace::Budget)
         for (auto& [type, ask] : st().prefetches)
             if (types.count(type))
-                for (Sprite* s : ask()) first.emplace_back(s);
+                for (Sprite* s : ask()) first.emplace_back(s), pictures::request(s);
     // A window leaves the pictures of inactive objects until they are asked for (a story
     // asks for each act's as the one before it starts) or read: held decoded from the start,
     // every act of a story would stay in memory. Headless asks for them all, at fixed frames.
@@ -378,9 +388,19 @@ void processPending() {
             if (p.op) p.op->progress = 0.9f * (1.0f - float(p.framesLeft) / 2.0f);
             return;
         }
+        // A window builds the scene in one frame and opens it in a later one: together they
+        // would block a frame for too long. Headless runs do both at the scene's frame.
+        const bool window = p.kind == Pending::Load && pictures::options().pace == pictures::Pace::Budget;
+        if (window && !p.built) {
+            p.built = true;
+            Scene* target = p.scene;
+            if (std::any_of(st().scenes.begin(), st().scenes.end(), [target](auto& sc) { return sc.get() == target; }))
+                buildNow(target);
+            return;
+        }
         // A window keeps drawing (the transition moving) until the first pictures are in;
         // headless runs open the scene at its frame and wait for them there.
-        if (p.kind == Pending::Load && pictures::options().pace == pictures::Pace::Budget &&
+        if (window &&
             std::any_of(p.firstPictures.begin(), p.firstPictures.end(), [](const Ref<Sprite>& s) { return s && s->pending(); }))
             return;
         for (const Ref<Sprite>& s : p.firstPictures)
@@ -390,7 +410,7 @@ void processPending() {
         if (cur.kind == Pending::Load) {
             bool stillThere = false;
             for (auto& s : st().scenes) stillThere |= s.get() == cur.scene;
-            if (stillThere) activateNow(cur.scene, cur.mode);
+            if (stillThere) activateNow(cur.scene, cur.mode, cur.built);
         } else {
             bool stillThere = false;
             for (auto& s : st().scenes) stillThere |= s.get() == cur.scene;

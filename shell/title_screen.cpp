@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/ui/image.h"
 #include "engine/scene.h"
 #include "engine/ui/selectable.h"
 #include "engine/world.h"
@@ -158,13 +159,39 @@ namespace {
 // The backgrounds' pictures are asked for with the scene, not when the chosen one wakes.
 bool backgroundsPrefetched = [] {
     scenes::addPicturePrefetch("SelectBackGround", [] {
+        // Only the backgrounds the choice can fall on (the one chosen earlier in this run, or
+        // the seasons beginning on the chosen day): the others would stay decoded for nothing.
+        std::vector<GameObject*> roots;
+        GameManager* gm = GameManager::Instance();
+        if (BackgroundTime* kept = gm ? gm->GetData<BackgroundTime*>(SelectBackGround::DATA_KEY) : nullptr) {
+            roots.push_back(kept->gameObject());
+        } else {
+            const CalendarDate now = SelectBackGround::Today();
+            std::vector<std::pair<GameObject*, int>> dated;
+            for (Prefab* p : resources::loadAll<Prefab>(SelectBackGround::RESOURCE_PATH))
+                if (auto* bt = p && p->root ? p->root->getComponent<BackgroundTime>() : nullptr)
+                    if (int day = bt->DayOfYear(now.year); day >= 0) dated.emplace_back(p->root.get(), day);
+            // The latest season begun by today; before the first of the year, the latest of all.
+            int best = -1, latest = -1;
+            for (auto& [root, day] : dated) {
+                if (day <= now.DayOfYear()) best = std::max(best, day);
+                latest = std::max(latest, day);
+            }
+            if (best < 0) best = latest;
+            for (auto& [root, day] : dated)
+                if (day == best) roots.push_back(root);
+        }
         std::vector<Sprite*> out;
-        for (Prefab* p : resources::loadAll<Prefab>(SelectBackGround::RESOURCE_PATH)) {
-            if (!p || !p->root) continue;
+        for (GameObject* root : roots) {
             std::vector<SpriteRenderer*> renderers;
-            p->root->getComponentsInChildren<SpriteRenderer>(renderers, true);
+            root->getComponentsInChildren<SpriteRenderer>(renderers, true);
             for (auto* r : renderers)
                 if (r->sprite) out.push_back(r->sprite.get());
+            // Backgrounds are screen pictures too.
+            std::vector<ui::Image*> images;
+            root->getComponentsInChildren<ui::Image>(images, true);
+            for (auto* i : images)
+                if (i->sprite) out.push_back(i->sprite.get());
         }
         return out;
     });

@@ -8,6 +8,8 @@
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
 #include "engine/local_clock.h"
+#include "engine/render/picture_decoder.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/image.h"
 #include "engine/ui/selectable.h"
 #include "services/random.h"
@@ -84,6 +86,31 @@ TEST_F(TitleScreenTest, BackgroundIsTheSeasonThatBeganLastOrLastYearsBeforeTheFi
                   GameManager::Instance()->GetData<BackgroundTime*>(SelectBackGround::DATA_KEY)->from);
         EXPECT_EQ(title()->child(1)->name(), "Logo");
     }
+}
+
+TEST_F(TitleScreenTest, AWindowAsksForTheChosenSeasonsPictureWithTheScene) {
+    // The season's picture is decoded while the screen before still shows, not in the
+    // title screen's first frame; the other seasons' are left alone.
+    struct Case {
+        CalendarDate today;
+        bool early, late;
+    };
+    for (const Case c : {Case{{2023, 4, 10}, true, false}, Case{{2023, 1, 10}, false, true}}) {
+        SCOPED_TRACE(std::to_string(c.today.DayOfYear()));
+        g_today = c.today;
+        GameManager::Instance()->save.erase(SelectBackGround::DATA_KEY);
+        pictures::configure({pictures::Pace::Budget, 1, 4, 4.0});
+        auto op = scenes::loadSceneAsync("Title");
+        ASSERT_TRUE(op);
+        auto* early = resources::load<Sprite>("sprites/backgrounds/early");
+        auto* late = resources::load<Sprite>("sprites/backgrounds/late");
+        ASSERT_TRUE(early && late);
+        EXPECT_EQ(pictures::isPending(early), c.early);
+        EXPECT_EQ(pictures::isPending(late), c.late);
+        ASSERT_TRUE(untilWall([&op] { return op->isDone; }));
+        EXPECT_FALSE((c.early ? early : late)->pending()) << "in when the screen opens";
+    }
+    pictures::reset();
 }
 
 TEST_F(TitleScreenTest, FirstShowingPlaysTheTransitionOnPlayAndLaterOnesSkipWithTheSameBackground) {

@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/gameobject.h"
 #include "engine/log.h"
+#include "engine/reflect.h"
 #include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
@@ -258,6 +259,135 @@ TEST_F(PictureLoading, AnUnreadablePictureShowsTheMissingBoardAndNamesTheFile) {
     for (auto& l : engine::log::lines()) named |= l.level == engine::LogLevel::Error && l.text.find("act2_3.svg") != std::string::npos;
     EXPECT_TRUE(named);
     EXPECT_EQ(actSprites(2).at(2)->width(), 16);
+}
+
+// Records its object's creation hooks, in the order they run.
+std::vector<std::string> g_hooks;
+class HookOrder : public engine::Component {
+    WW_TYPE(HookOrder)
+public:
+    void awake() override { g_hooks.push_back(gameObject()->name() + ":awake"); }
+    void onEnable() override { g_hooks.push_back(gameObject()->name() + ":enable"); }
+    void start() override { g_hooks.push_back(gameObject()->name() + ":start"); }
+};
+WW_REGISTER(HookOrder, "Tests.PictureLoading.HookOrder", engine::Component)
+
+// A second scene "Order": objects with hooks around pictures, one hidden, one disabled, one
+// reference to an object that comes later in the file.
+class SceneOpening : public PictureLoading {
+protected:
+    void SetUp() override {
+        PictureLoading::SetUp();
+        g_hooks.clear();
+        write(dir_ / "resources" / "sprites" / "extra.svg", svg(16, 16));
+        auto hooked = [](const char* name, json more = json::object()) {
+            json o = {{"name", name},
+                      {"components", {{{"type", "Tests.PictureLoading.HookOrder"}},
+                                      {{"type", "SpriteRenderer"}, {"fields", {{"sprite", "sprites/act1_0"}}}}}}};
+            o.update(more);
+            return o;
+        };
+        json objects = json::array();
+        objects.push_back(hooked("A", {{"children", {hooked("A1"), hooked("A2", {{"active", false}})}}}));
+        json b = hooked("B");
+        b["components"][0]["enabled"] = false;
+        objects.push_back(b);
+        objects.push_back(hooked("C"));
+        write(dir_ / "scenes" / "Order.json", json{{"objects", objects}}.dump(1));
+        engine::scenes::setBuildList({{"Acts", "scenes/Acts.json"}, {"Order", "scenes/Order.json"}});
+    }
+    // One frame, then the rest of it (the workers need time to decode).
+    static void frame() {
+        engine::app::step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    static bool openWithin(int frames) {
+        for (int i = 0; i < frames && !engine::scenes::isLoaded("Order"); ++i) frame();
+        return engine::scenes::isLoaded("Order");
+    }
+    void TearDown() override {
+        // The prefetch table outlives scenes; leave nothing of this test in it.
+        engine::scenes::addPicturePrefetch("Tests.PictureLoading.HookOrder", [] { return std::vector<engine::Sprite*>{}; });
+        PictureLoading::TearDown();
+    }
+};
+
+// The hooks run in the same order, on the same objects, however the pictures come.
+struct OpeningCase {
+    const char* name;
+    Pace pace;
+};
+void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+class OpeningOrder : public SceneOpening, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningOrder, CreationHooksRunInFileOrderWhateverThePace) {
+    FakeDecoder fake;
+    fake.delay = std::chrono::milliseconds(3);
+    engine::pictures::setDecoder(fake.fn());
+    engine::pictures::configure({GetParam().pace, 2, 1, 4.0});
+    engine::scenes::loadSceneAsync("Order");
+    ASSERT_TRUE(openWithin(2000));
+    // Awake and OnEnable as it comes alive, Start later in that same frame.
+    const std::vector<std::string> expected{"A:awake", "A:enable", "A1:awake", "A1:enable", "B:awake",
+                                            "C:awake", "C:enable", "A:start",  "A1:start",  "C:start"};
+    EXPECT_EQ(g_hooks, expected);
+    frame();
+    EXPECT_EQ(g_hooks, expected) << "nothing more on the next frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, OpeningOrder,
+                         ::testing::Values(OpeningCase{"AllAtOnce", Pace::Immediate}, OpeningCase{"HeadlessFrames", Pace::Frames},
+                                           OpeningCase{"Window", Pace::Budget}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneOpening, AWindowBuildsTheSceneInAnEarlierFrameThanTheOneThatOpensIt) {
+    FakeDecoder fake;
+    fake.delay = std::chrono::milliseconds(20);
+    engine::pictures::setDecoder(fake.fn());
+    engine::pictures::configure({Pace::Budget, 2, 4, 4.0});
+    engine::scenes::loadSceneAsync("Order");
+    engine::Scene* scene = engine::scenes::getSceneByName("Order");
+    ASSERT_NE(scene, nullptr);
+    int builtFrame = -1, openedFrame = -1;
+    for (int i = 0; i < 2000 && openedFrame < 0; ++i) {
+        frame();
+        if (builtFrame < 0 && scene->rootCount() > 0) {
+            builtFrame = i;
+            EXPECT_FALSE(scene->isLoaded());
+            EXPECT_TRUE(g_hooks.empty()) << "built objects are not alive yet";
+            EXPECT_EQ(engine::world::findObject("A"), nullptr) << "nor seen";
+        }
+        if (engine::scenes::isLoaded("Order")) openedFrame = i;
+    }
+    ASSERT_GE(builtFrame, 0);
+    EXPECT_GT(openedFrame, builtFrame);
+    EXPECT_EQ(scene->rootCount(), 3u) << "built once";
+    // Complete on the frame it is shown: every object there with its picture in.
+    ASSERT_NE(engine::world::findObject("A1"), nullptr);
+    for (const char* name : {"A", "A1", "C"}) {
+        auto* r = engine::world::findObject(name)->getComponent<engine::SpriteRenderer>();
+        ASSERT_NE(r, nullptr) << name;
+        EXPECT_FALSE(r->sprite->pending()) << name;
+    }
+    EXPECT_EQ(fake.onMain, 0);
+}
+
+TEST_F(SceneOpening, AWindowAsksForThePicturesAPrefetchGivesAndWaitsForThem) {
+    // A picture no field of the scene names, wanted by a component as it wakes.
+    FakeDecoder fake;
+    fake.delay = std::chrono::milliseconds(5);
+    engine::pictures::setDecoder(fake.fn());
+    engine::pictures::configure({Pace::Budget, 2, 4, 4.0});
+    engine::Sprite* extra = nullptr;
+    engine::scenes::addPicturePrefetch("Tests.PictureLoading.HookOrder", [&extra] {
+        extra = engine::resources::load<engine::Sprite>("sprites/extra");
+        return std::vector<engine::Sprite*>{extra};
+    });
+    engine::scenes::loadSceneAsync("Order");
+    ASSERT_NE(extra, nullptr);
+    ASSERT_TRUE(openWithin(2000)) << "a prefetched picture nobody asked the decoder for holds the load for ever";
+    EXPECT_FALSE(extra->pending());
+    EXPECT_EQ(fake.onMain, 0);
 }
 
 // SVG pictures are rasterised at the size they are drawn and keep their world size.
