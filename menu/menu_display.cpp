@@ -413,10 +413,12 @@ void MenuDisplay::TagChanged(std::uint64_t newTags, const engine::TypeInfo* work
     }
 
     _time = appearDelay;
+    _timeSince = engine::Time::frameCount;
     if (!_launched) {
         _launched = true;
         engine::Ref<MenuDisplay> self(this);
-        _appear = Moonfern::Tools::CoroutineHolder::Poolable([self] { return self && self->AppearStep(); });
+        _appear = Moonfern::Tools::CoroutineHolder::Poolable([self] { return self && self->AppearStep(); },
+                                                             [self] { return self ? self->AppearNeed() : engine::FrameNeed::now(); });
         Moonfern::Tools::CoroutineHolder::HoldPoolable(_appear);
     }
 }
@@ -453,7 +455,7 @@ bool MenuDisplay::CornerOnScreen(engine::GameObject* go) {
 
 bool MenuDisplay::AppearStep() {
     if (_time < appearDelay) {
-        _time += engine::Time::deltaTime;
+        _time += Moonfern::Tools::CoroutineHolder::ElapsedThisFrame(_timeSince);
     } else {
         while (!_toPlay.empty() && !_toPlay.front()) _toPlay.pop_front();
         if (!_toPlay.empty()) {
@@ -470,6 +472,7 @@ bool MenuDisplay::AppearStep() {
                     _toPlay.clear();
                 }
                 _time = 0;
+                _timeSince = engine::Time::frameCount;
             }
         }
     }
@@ -479,6 +482,13 @@ bool MenuDisplay::AppearStep() {
         return false;
     }
     return true;
+}
+
+engine::FrameNeed MenuDisplay::AppearNeed() const {
+    // Between two appearances it only counts time: a frame when the next one is due.
+    if (!_toPlay.empty() && _time < appearDelay)
+        return engine::FrameNeed::afterScaled(appearDelay - _time, engine::Time::timeScale);
+    return engine::FrameNeed::now();
 }
 
 std::vector<WorkshopItem> MenuDisplay::GetPlayListFrom(WorkshopButtonSetup* pressed) {

@@ -150,6 +150,7 @@ public:
     float width = 0;
     bool _launched = false;
     float _time = 0;
+    long long _timeSince = 0;  // the frame _time was last set in
     engine::Vec3 _corners[4]{};
 
     bool Listed(const PlaylistItem& item) const { return showHiddenContent || item.defaultState != EButtonState::Hidden; }
@@ -160,6 +161,7 @@ private:
     void Resize(engine::GameObject* grid);
     void PutInGrid(engine::GameObject* button, engine::GameObject* grid);
     bool AppearStep();
+    engine::FrameNeed AppearNeed() const;
     bool CornerOnScreen(engine::GameObject* go);
     void EventTransition(Moonfern::Tools::TransitionEvent& e);
     void Unsubscribe();

@@ -4,8 +4,10 @@
 #include <exception>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 
 namespace Moonfern::Tools {
 
@@ -36,6 +38,9 @@ engine::RoutineHandle CoroutineHolder::HoldCoroutine(engine::Routine routine) {
 
 void CoroutineHolder::HoldPoolable(const Poolable& p) {
     if (!p) return;
+    // The deadlines of the functions: the loop's own wait only tells "now" from "not now".
+    static const int needSource = engine::app::addFrameNeed([] { return running ? NextNeed() : engine::FrameNeed::onEvent(); });
+    (void)needSource;
     if (!running) HoldCoroutine(BaseLoop());
     if (std::find(enumerators.begin(), enumerators.end(), p) != enumerators.end()) return;
     enumerators.push_back(p);
@@ -53,15 +58,25 @@ bool CoroutineHolder::ReleasePoolable(const Poolable& p) {
     return true;
 }
 
-bool CoroutineHolder::AnyNeedsFrame() {
+bool CoroutineHolder::AnyNeedsFrame() { return NextNeed().isNow(); }
+
+engine::FrameNeed CoroutineHolder::NextNeed() {
+    engine::FrameNeed need = engine::FrameNeed::onEvent();
     for (const Poolable& p : enumerators) {
         try {
-            if (p.NeedsFrame()) return true;
+            need |= p.Need();
         } catch (...) {
-            return true;  // the call itself reports it in the next frame
+            return engine::FrameNeed::now();  // the call itself reports it in the next frame
         }
+        if (need.isNow()) return need;
     }
-    return false;
+    return need;
+}
+
+float CoroutineHolder::ElapsedThisFrame(long long countdownFrame) {
+    const double slept = engine::app::sleptSeconds();
+    if (!(slept > 0) || countdownFrame >= engine::Time::frameCount) return engine::Time::deltaTime;
+    return engine::Time::deltaTime + float(slept * engine::Time::timeScale);
 }
 
 void CoroutineHolder::CallAll() {

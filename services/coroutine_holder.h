@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/frame_need.h"
 #include "engine/routine.h"
 #include "services/mono_singleton.h"
 
@@ -18,23 +19,31 @@ namespace Moonfern::Tools {
 // `needsFrame`, when given, tells whether the next call would do anything (something to
 // move, a state to catch up with): while no registered function needs one, the window loop
 // may sleep. Without it the function asks for every frame, so nothing is frozen by default.
-// The function is still called in every frame that runs, needed or not.
+// A need given as a FrameNeed can also name a deadline (a timer's end): the loop sleeps
+// until then. The function is still called in every frame that runs, needed or not.
 class PoolableFunction {
 public:
     PoolableFunction() = default;
     explicit PoolableFunction(std::function<bool()> fn, std::function<bool()> needsFrame = {})
-        : body_(fn ? std::make_shared<const Body>(Body{std::move(fn), std::move(needsFrame)}) : nullptr) {}
+        : PoolableFunction(std::move(fn), needsFrame ? std::function<engine::FrameNeed()>([needsFrame] {
+                                                           return needsFrame() ? engine::FrameNeed::now()
+                                                                               : engine::FrameNeed::onEvent();
+                                                       })
+                                                     : std::function<engine::FrameNeed()>()) {}
+    PoolableFunction(std::function<bool()> fn, std::function<engine::FrameNeed()> need)
+        : body_(fn ? std::make_shared<const Body>(Body{std::move(fn), std::move(need)}) : nullptr) {}
 
     bool operator()() const { return body_->fn(); }
-    // Whether the next frame matters to it; true when it has no way to tell.
-    bool NeedsFrame() const { return !body_->needsFrame || body_->needsFrame(); }
+    // When the next call would do something; now when it has no way to tell.
+    engine::FrameNeed Need() const { return body_->need ? body_->need() : engine::FrameNeed::now(); }
+    bool NeedsFrame() const { return Need().isNow(); }
     explicit operator bool() const { return body_ != nullptr; }
     bool operator==(const PoolableFunction& o) const { return body_ == o.body_; }
 
 private:
     struct Body {
         std::function<bool()> fn;
-        std::function<bool()> needsFrame;
+        std::function<engine::FrameNeed()> need;
     };
 
 public:
@@ -80,6 +89,13 @@ public:
     static bool ReleasePoolable(const Poolable& p);
     // Whether a registered function needs the next frame (the loop's wish to the window).
     static bool AnyNeedsFrame();
+    // The earliest need of the registered functions, deadlines included.
+    static engine::FrameNeed NextNeed();
+    // Scaled seconds the game clock moved since the previous frame, a sleep before this one
+    // included when the countdown began in an earlier frame: what a function counting a
+    // delay down takes off, as it is not called while the loop sleeps towards its deadline.
+    // The plain delta in a run that never sleeps.
+    static float ElapsedThisFrame(long long countdownFrame);
 
     // Keeps the holder's object through scene changes.
     void Init() override;

@@ -200,7 +200,8 @@ void Transition::OnActiveScenesUnloaded(engine::Scene* scene) {
 
 Routine Transition::WaitForScene(std::string name, engine::LoadSceneMode mode) {
     std::vector<engine::Scene*> before = engine::scenes::loaded();
-    if (!engine::scenes::loadSceneAsync(name, mode)) co_await engine::WaitUntil([] { return false; });  // AbortAll releases it
+    // AbortAll releases it; meanwhile it needs no frames.
+    if (!engine::scenes::loadSceneAsync(name, mode)) co_await engine::WaitUntilSet([] { return false; });
     engine::Scene* target = nullptr;
     for (engine::Scene* s : engine::scenes::loaded())
         if (std::find(before.begin(), before.end(), s) == before.end()) target = s;
@@ -327,16 +328,24 @@ void LoadScene::Load() {
         return;
     }
     _timer = delay;
+    _timerSince = engine::Time::frameCount;
     if (_direct) CoroutineHolder::ReleasePoolable(_direct);
     engine::Ref<LoadScene> self(this);
-    _direct = CoroutineHolder::Poolable([self]() {
-        LoadScene* me = self.get();
-        if (!me || me->_abortLoading) return false;
-        me->_timer -= engine::Time::deltaTime;
-        if (me->_timer > 0) return true;
-        me->Play();
-        return false;
-    });
+    _direct = CoroutineHolder::Poolable(
+        [self]() {
+            LoadScene* me = self.get();
+            if (!me || me->_abortLoading) return false;
+            me->_timer -= CoroutineHolder::ElapsedThisFrame(me->_timerSince);
+            if (me->_timer > 0) return true;
+            me->Play();
+            return false;
+        },
+        // Only the delay's end has something to do (an abort drops it in the next call).
+        [self]() {
+            LoadScene* me = self.get();
+            if (!me || me->_abortLoading || me->_timer <= 0) return engine::FrameNeed::now();
+            return engine::FrameNeed::afterScaled(me->_timer, engine::Time::timeScale);
+        });
     CoroutineHolder::HoldPoolable(_direct);
 }
 
@@ -383,18 +392,25 @@ void Fade::Start(float time, std::function<void(float)> update, std::function<vo
     _update = std::move(update);
     _end = std::move(end);
     _timer = _maxTime = time;
+    _timerSince = engine::Time::frameCount;
     _started = true;
     // Still registered (running, or restarted from its own end): the same step carries on,
     // a second one would double the speed.
     auto& held = CoroutineHolder::enumerators;
     if (_held && std::find(held.begin(), held.end(), _poolable) != held.end()) return;
     _held = true;
-    _poolable = CoroutineHolder::Poolable([this] { return Step(); });
+    _poolable = CoroutineHolder::Poolable([this] { return Step(); }, [this] { return Need(); });
     CoroutineHolder::HoldPoolable(_poolable);
 }
 
+engine::FrameNeed Fade::Need() const {
+    // Progress is reported every frame; a fade that only ends waits for its end.
+    if (_update || _timer <= 0) return engine::FrameNeed::now();
+    return engine::FrameNeed::afterScaled(_timer, engine::Time::timeScale);
+}
+
 bool Fade::Step() {
-    _timer -= engine::Time::deltaTime;
+    _timer -= CoroutineHolder::ElapsedThisFrame(_timerSince);
     if (_update) {
         float p = _maxTime > 0 ? 1 - _timer / _maxTime : 1;
         _update(p < 0 ? 0 : (p > 1 ? 1 : p));

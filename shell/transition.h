@@ -106,6 +106,7 @@ public:
     bool transitionStayEnabled = false;
     float _timer = 0;
     bool _abortLoading = false;
+    long long _timerSince = 0;  // the frame _timer was set in
 
 private:
     std::vector<std::string> GetScenesToLoad() const;
@@ -142,10 +143,12 @@ public:
 
 private:
     bool Step();
+    engine::FrameNeed Need() const;
     bool _started = false;
     bool _held = false;  // _poolable is registered with the holder
     float _timer = 0;
     float _maxTime = 0;
+    long long _timerSince = 0;  // the frame _timer was set in
     std::function<void(float)> _update;
     std::function<void()> _end;
     CoroutineHolder::Poolable _poolable;

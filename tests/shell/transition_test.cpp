@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/anim/animator.h"
 #include "engine/asset.h"
@@ -12,6 +13,7 @@
 #include "shell/transition.h"
 #include "support/fresh_state.h"
 #include "support/loop_fixture.h"
+#include "support/sleepy_platform.h"
 
 using namespace engine;
 using namespace Moonfern::Tools;
@@ -201,6 +203,71 @@ TEST_F(TransitionTest, EnvironmentSwitchesAtPreLoading) {
     ASSERT_TRUE(until([&] { return !transition->IsLoading() && timeOf(TS::Open) >= 0; }, 10));
     EXPECT_EQ(envAtPreLoading, "Story");
     EXPECT_EQ(ManagedEnvironment::CurrentEnvironment(), "Story");
+}
+
+// In a window loop that sleeps while nothing needs a frame.
+class TransitionSleep : public TransitionTest {
+protected:
+    using SleepyPlatform = ww::test::SleepyPlatform;
+    void SetUp() override {
+        TransitionTest::SetUp();
+        if (HasFatalFailure()) return;
+        loop.emplace();
+    }
+    void TearDown() override {
+        loop.reset();
+        TransitionTest::TearDown();
+    }
+    bool Sleeps() const { return app::nextFrameNeeded().onEventOnly(); }
+    std::optional<ww::test::SleepyLoop> loop;
+};
+
+TEST_F(TransitionSleep, ADelayedLoadWakesTheLoopAtItsDelay) {
+    auto* ls = GameObject::create("Button")->addComponent<LoadScene>();
+    ls->sceneToLoad = "B";
+    ls->useTransition = false;
+    ls->delay = 2;
+    loop->framesUntil([&] { return Sleeps(); }, 20);
+    const double start = loop->clock();
+    ls->Load();
+    const int frames = loop->framesUntil([&] { return scenes::isLoaded("B"); });
+    EXPECT_TRUE(scenes::isLoaded("B"));
+    EXPECT_LE(frames, 12) << "ran frames through the delay instead of sleeping";
+    EXPECT_NEAR(loop->clock() - start, 2, 3 * SleepyPlatform::kFrame) << "loaded on time";
+}
+
+TEST_F(TransitionSleep, AFadeWithProgressTakesEveryFrameAndOneThatOnlyEndsSleepsToItsEnd) {
+    struct Case {
+        const char* label;
+        bool progress;
+        bool sleeps;  // through the fade
+    };
+    const Case cases[] = {{"reports progress", true, false}, {"only ends", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        loop->framesUntil([&] { return Sleeps(); }, 20);
+        Fade fade;
+        int updates = 0;
+        bool ended = false;
+        const double start = loop->clock();
+        const double sleptBefore = loop->slept();
+        fade.Start(1, c.progress ? std::function<void(float)>([&](float) { ++updates; }) : nullptr, [&] { ended = true; });
+        const int frames = loop->framesUntil([&] { return ended; });
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(loop->slept() > sleptBefore, c.sleeps);
+        if (c.sleeps) EXPECT_LE(frames, 12);
+        else EXPECT_NEAR(updates, 1 / SleepyPlatform::kFrame, 2) << "a progress step in every frame";
+        EXPECT_NEAR(loop->clock() - start, 1, 3 * SleepyPlatform::kFrame) << "ended on time";
+        EXPECT_LT(loop->framesUntil([&] { return Sleeps(); }, 20), 20) << "none needed after its end";
+    }
+}
+
+TEST_F(TransitionSleep, ASceneThatCannotLoadLeavesTheCoverWaitingWithoutFrames) {
+    transition->LoadSceneByName_Transition("NoSuchScene");
+    EXPECT_LT(loop->framesUntil([&] { return Sleeps(); }, 600), 600);
+    EXPECT_TRUE(transition->IsLoading()) << "until it is aborted";
+    transition->AbortAll();
+    EXPECT_FALSE(transition->IsLoading());
 }
 
 class FadeTimer : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "toolkit/animation/selector.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/time.h"
 #include "toolkit/controllers/random_range.h"
@@ -123,6 +124,7 @@ void Selector::FireEntry(ControllerBase* target, PlayType type, const std::strin
         if (ControllerBase* c = ref.get()) Apply(c, type, id);
     };
     t.serial = ++state_->nextSerial;
+    t.since = engine::Time::frameCount;
     state_->delayed.push_back(std::move(t));
     if (!state_->running) StartTimer(state_);
 }
@@ -134,10 +136,26 @@ void Selector::StartTimer(const std::shared_ptr<Pending>& st) {
         // The timer owns the pending list while registered and lets go when it unregisters;
         // the list keeps only a weak handle on the timer, so neither keeps the other alive.
         std::shared_ptr<Pending> hold = st;
-        timer = CoroutineHolder::Poolable([hold] { return Tick(hold); });
+        // While it counts down it wants a frame at its first deadline only; paused, none.
+        std::weak_ptr<Pending> weak = hold;
+        timer = CoroutineHolder::Poolable([hold] { return Tick(hold); }, [weak] { return NextNeed(weak.lock()); });
         st->timer = timer;
     }
     CoroutineHolder::HoldPoolable(timer);
+}
+
+engine::FrameNeed Selector::NextNeed(const std::shared_ptr<Pending>& st) {
+    if (!st) return engine::FrameNeed::now();
+    // Resumed, aborted or given a delay only by code running in a frame.
+    if (st->paused) return engine::FrameNeed::onEvent();
+    // Counted down once a frame: a second call in this frame does nothing.
+    if (st->lastTickFrame == engine::Time::frameCount) {
+        float first = std::numeric_limits<float>::infinity();
+        for (const TimerObject& t : st->delayed) first = std::min(first, t.lifetime);
+        if (st->delayed.empty()) return engine::FrameNeed::now();  // it drops out in the next call
+        return engine::FrameNeed::afterScaled(first, engine::Time::timeScale);
+    }
+    return engine::FrameNeed::now();
 }
 
 bool Selector::Tick(const std::shared_ptr<Pending>& st) {
@@ -145,14 +163,14 @@ bool Selector::Tick(const std::shared_ptr<Pending>& st) {
     if (st->lastTickFrame == engine::Time::frameCount) return true;
     st->lastTickFrame = engine::Time::frameCount;
     if (!st->paused) {
-        const float dt = engine::Time::deltaTime;
+
         std::vector<std::uint64_t> walk;
         for (const TimerObject& t : st->delayed) walk.push_back(t.serial);
         for (std::uint64_t serial : walk) {
             auto it = std::find_if(st->delayed.begin(), st->delayed.end(),
                                    [serial](const TimerObject& t) { return t.serial == serial; });
             if (it == st->delayed.end()) continue;  // dropped by an earlier action
-            it->lifetime -= dt;
+            it->lifetime -= CoroutineHolder::ElapsedThisFrame(it->since);
             if (it->lifetime > 0) continue;
             std::function<void()> action = std::move(it->toDo);
             st->delayed.erase(it);

@@ -31,6 +31,7 @@ public:
         float lifetime = 0;
         std::function<void()> toDo;
         std::uint64_t serial = 0;  // tells entries apart while the list changes under a walk
+        long long since = 0;       // the frame it was set in
     };
 
     Conditions typeCondition = Conditions::Default;
@@ -84,6 +85,7 @@ private:
     static void Apply(ControllerBase* target, PlayType type, const std::string& id);
     static void StartTimer(const std::shared_ptr<Pending>& st);
     static bool Tick(const std::shared_ptr<Pending>& st);
+    static engine::FrameNeed NextNeed(const std::shared_ptr<Pending>& st);
 
     std::shared_ptr<Pending> state_ = std::make_shared<Pending>();
 };

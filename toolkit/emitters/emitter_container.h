@@ -38,14 +38,20 @@ public:
         // The holder's list owns the function and the function owns the container; the
         // container keeps only a weak handle on it, so a dropped list frees both.
         std::shared_ptr<EmitterContainer<T>> self = this->shared_from_this();
-        CoroutineHolder::Poolable tick([self] {
-            try {
-                return self->Step();
-            } catch (...) {
-                self->tick_ = {};
-                throw;
-            }
-        });
+        std::weak_ptr<EmitterContainer<T>> weak = self;
+        CoroutineHolder::Poolable tick(
+            [self] {
+                try {
+                    return self->Step();
+                } catch (...) {
+                    self->tick_ = {};
+                    throw;
+                }
+            },
+            [weak] {
+                auto me = weak.lock();
+                return me ? me->Need() : engine::FrameNeed::now();
+            });
         tick_ = tick;
         CoroutineHolder::HoldPoolable(tick);
     }
@@ -53,6 +59,9 @@ public:
     bool IsHeld() const { return bool(tick_); }
 
 protected:
+    // When Updating next has something to do, while running unpaused; a kind that cannot
+    // tell is given every frame.
+    virtual engine::FrameNeed UpdateNeed() const { return engine::FrameNeed::now(); }
     virtual bool ReleaseCondition() = 0;
     virtual void Releasing() = 0;
     virtual void Updating() = 0;
@@ -60,6 +69,13 @@ protected:
     virtual void Resuming() = 0;
 
 private:
+    // Paused (also aborted) it only waits for a resume, which code in a frame makes.
+    engine::FrameNeed Need() const {
+        if (pause) return engine::FrameNeed::onEvent();
+        if (abort) return engine::FrameNeed::now();
+        return UpdateNeed();
+    }
+
     bool Step() {
         // Paused stays paused, aborted or not: it releases once resumed.
         if (pause) return true;

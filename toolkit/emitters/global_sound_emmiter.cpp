@@ -16,12 +16,19 @@ void SoundContainer::Hold() {
     // How long it sounds at its pitch, so a slowed sound is not cut off; a pitch of 0 or
     // below counts the clip's own length, never an endless or NaN lifetime.
     lifetime = s ? SoundDuration(s->clip.get(), s->pitch) : 0;
+    since = engine::Time::frameCount;
     if (s) s->Play();
     EmitterContainer::Hold();
 }
 
 void SoundContainer::Updating() {
-    if (!loop) lifetime -= engine::Time::deltaTime;
+    if (!loop) lifetime -= CoroutineHolder::ElapsedThisFrame(since);
+}
+
+engine::FrameNeed SoundContainer::UpdateNeed() const {
+    if (!Source() || lifetime <= 0) return engine::FrameNeed::now();
+    if (loop) return engine::FrameNeed::onEvent();
+    return engine::FrameNeed::afterScaled(lifetime, engine::Time::timeScale);
 }
 
 void SoundContainer::Releasing() {

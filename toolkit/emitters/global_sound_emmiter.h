@@ -24,6 +24,7 @@ class SoundContainer : public EmitterContainer<engine::Ref<engine::AudioSource>>
 public:
     bool loop = false;
     float lifetime = 0;
+    long long since = 0;  // the frame the lifetime was set in
 
     engine::AudioSource* Source() const { return elements.get(); }
 
@@ -32,6 +33,9 @@ public:
     void Hold() override;
 
 protected:
+    // A sound that plays on its own until its lifetime ends: a frame at that end (a looping
+    // one only ends by an abort, made in a frame). A gone source is released at once.
+    engine::FrameNeed UpdateNeed() const override;
     // A sound whose source went (with its manager's scene) has nothing left to play.
     bool ReleaseCondition() override { return lifetime <= 0 || !Source(); }
     void Releasing() override;

@@ -190,7 +190,13 @@ engine::Routine TouchEventManager::RunTouchManager() {
         if (!_paused) Dispatch();
         if (!self) co_return;  // a listener may have ended the scene that held the manager
         RecordPositions();
-        co_await engine::NextFrame{};
+        // A pointer down or coming keeps frames running by itself; the loop needs one only
+        // for records stored from outside. Named for the compiler in use, as above.
+        engine::NextFrameIf next([self] {
+            return !self || std::any_of(self->cachedDatas.begin(), self->cachedDatas.end(),
+                                        [](const auto& list) { return !list.second.empty(); });
+        });
+        co_await next;
         if (!self) co_return;
     }
 }

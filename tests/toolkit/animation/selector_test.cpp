@@ -1,12 +1,14 @@
 // Selectors in the running loop: their delays and chances, pausing and aborting pending
 // delays, a delayed action that fails, and selectors read from content.
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/controllers_fixture.h"
+#include "support/sleepy_platform.h"
 #include "engine/anim/animation_event.h"
 #include "toolkit/animation/animation_event.h"
 #include "toolkit/animation/animation_minified.h"
@@ -279,6 +281,92 @@ TEST_F(SelectorTest, CopiesOfARecordShareItsPendingDelays) {
     EXPECT_EQ(copy.delayed().size(), 1u);
     copy.Abort();
     EXPECT_TRUE(s.delayed().empty());
+}
+
+// --- in a window loop that sleeps while nothing needs a frame ---
+
+// Fires its selector in the first frame after a sleep, as a press on a still screen does.
+class FireAfterSleep : public engine::Component {
+    WW_TYPE(FireAfterSleep)
+public:
+    void update() override {
+        if (!selector || !(engine::app::sleptSeconds() > 0)) return;
+        selector->Fire();
+        selector = nullptr;
+    }
+    engine::FrameNeed frameNeed() const override { return engine::FrameNeed::onEvent(); }
+    Selector* selector = nullptr;
+};
+WW_REGISTER(FireAfterSleep, "Tests.FireAfterSleep", engine::Component)
+
+class SelectorSleepTest : public SelectorTest {
+protected:
+    using SleepyPlatform = ww::test::SleepyPlatform;
+    void SetUp() override {
+        SelectorTest::SetUp();
+        if (HasFatalFailure()) return;
+        loop.emplace();
+    }
+    void TearDown() override {
+        loop.reset();
+        engine::Time::timeScale = 1;
+        SelectorTest::TearDown();
+    }
+    bool Played() const { return !controller->calls.empty() && controller->calls.back() == "Play:hop"; }
+    bool Sleeps() const { return engine::app::nextFrameNeeded().onEventOnly(); }
+    std::optional<ww::test::SleepyLoop> loop;
+};
+
+TEST_F(SelectorSleepTest, APendingDelayLetsTheLoopSleepUntilItsEnd) {
+    struct Case {
+        const char* label;
+        float timeScale;
+        double realSeconds;  // when it is due, on the platform clock
+    };
+    const Case cases[] = {{"full speed", 1, 2}, {"half speed", 0.5f, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        engine::Time::timeScale = c.timeScale;
+        controller->calls.clear();
+        Selector s = Make1(C::Timed, {"hop"}, 2);
+        const double start = loop->clock();
+        const double sleptBefore = loop->slept();
+        s.Fire();
+        const int frames = loop->framesUntil([&] { return Played(); });
+        EXPECT_TRUE(Played());
+        EXPECT_LE(frames, 12) << "ran frames through the delay instead of sleeping";
+        EXPECT_GT(loop->slept() - sleptBefore, c.realSeconds - 0.5);
+        EXPECT_NEAR(loop->clock() - start, c.realSeconds, 3 * SleepyPlatform::kFrame) << "fired on time";
+        EXPECT_LT(loop->framesUntil([&] { return Sleeps(); }, 20), 20) << "nothing left to wait for";
+    }
+}
+
+TEST_F(SelectorSleepTest, APausedDelayWaitsForItsResumeAndGoesOnFromThere) {
+    Selector s = Make1(C::Timed, {"hop"}, 1);
+    s.Fire();
+    loop->platform().eventsAt.push_back(loop->clock() + 0.5);  // woken half way by a press
+    loop->framesUntil([&] { return engine::app::sleptSeconds() > 0; }, 20);
+    s.Pause();
+    const float left = s.GetDelay();
+    EXPECT_NEAR(left, 0.5f, 0.05f) << "the sleep before the press was counted";
+    EXPECT_LT(loop->framesUntil([&] { return Sleeps(); }, 20), 20) << "paused, it needs no frames";
+    loop->platform().eventsAt.push_back(loop->clock() + 30);
+    loop->framesUntil([&] { return engine::app::sleptSeconds() > 0; }, 20);
+    EXPECT_GT(engine::app::sleptSeconds(), 25);
+    EXPECT_FLOAT_EQ(s.GetDelay(), left) << "a sleep while paused is not counted";
+    s.Resume();
+    const double resumed = loop->clock();
+    loop->framesUntil([&] { return Played(); });
+    EXPECT_NEAR(loop->clock() - resumed, left, 3 * SleepyPlatform::kFrame);
+}
+
+TEST_F(SelectorSleepTest, ADelayStartedAfterASleepCountsFromItsStartNotFromTheSleep) {
+    Selector s = Make1(C::Timed, {"hop"}, 1);
+    Make("Button")->addComponent<FireAfterSleep>()->selector = &s;
+    const double pressAt = loop->clock() + 10;
+    loop->platform().eventsAt.push_back(pressAt);
+    loop->framesUntil([&] { return Played(); });
+    EXPECT_NEAR(loop->clock() - pressAt, 1, 3 * SleepyPlatform::kFrame);
 }
 
 // --- selectors from content, fired by animation events ---

@@ -3,10 +3,12 @@
 // and emitters read from a content scene.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/controllers_fixture.h"
+#include "support/sleepy_platform.h"
 #include "engine/asset.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_source.h"
@@ -228,6 +230,34 @@ TEST_F(EmitterTest, ALoopingSoundWhoseSourceWentReleasesItself) {
     frames(2);
     EXPECT_FALSE(c->IsHeld());
     EXPECT_EQ(released, 1);
+}
+
+// In a window loop that sleeps while nothing needs a frame: a sound that plays on its own
+// asks for a frame at its end only, a looping or paused one for none.
+TEST_F(EmitterTest, ARunningSoundLetsTheLoopSleepUntilItHasSomethingToDo) {
+    ww::test::SleepyLoop loop;
+    auto sleeps = [] { return engine::app::nextFrameNeeded().onEventOnly(); };
+    loop.framesUntil(sleeps, 20);
+
+    auto once = Entry("a", "one").Play({}, nullptr);
+    ASSERT_NE(once, nullptr);
+    const double start = loop.clock();
+    const int frames = loop.framesUntil([&] { return !once->IsHeld(); });
+    EXPECT_LE(frames, 12) << "ran frames through the sound instead of sleeping";
+    EXPECT_NEAR(loop.clock() - start, 1, 3 * ww::test::SleepyPlatform::kFrame) << "released at its end";
+
+    PlayAudio entry = Entry("b", "half");
+    entry.loop = true;
+    auto looping = entry.Play({}, nullptr);
+    ASSERT_NE(looping, nullptr);
+    EXPECT_LT(loop.framesUntil(sleeps, 20), 20) << "a looping sound only ends by an abort";
+    looping->Pause();
+    EXPECT_LT(loop.framesUntil(sleeps, 20), 20) << "paused";
+    looping->Resume();
+    looping->Abort();
+    EXPECT_TRUE(engine::app::nextFrameNeeded().isNow()) << "an abort is taken up in the next frame";
+    loop.framesUntil([&] { return !looping->IsHeld(); }, 3);
+    EXPECT_FALSE(looping->IsHeld());
 }
 
 TEST_F(EmitterTest, ASecondSoundOnASpeakerAbortsTheFirst) {

@@ -113,6 +113,17 @@ TEST_F(TouchTest, DeadZoneTellsStayFromDrag) {
     EXPECT_EQ(manager->OnRelease.Count(), 0u);
 }
 
+// Pointer activity asks for frames by itself; the manager's own loop needs one only for a
+// record waiting to go out, so a still screen lets the window sleep.
+TEST_F(TouchTest, OnlyAWaitingRecordAsksForAFrame) {
+    frames(5);
+    EXPECT_TRUE(app::nextFrameNeeded().onEventOnly()) << "nothing touched";
+    manager->cachedDatas.push_back({TE::Release, {PointerData({CX, CY}, TE::Release, 0)}});
+    EXPECT_TRUE(app::nextFrameNeeded().isNow());
+    frames(1);
+    EXPECT_TRUE(app::nextFrameNeeded().onEventOnly()) << "sent";
+}
+
 TEST_F(TouchTest, FingerZeroSuppressesTheMouseButOtherFingersDoNot) {
     auto* underMouse = target("UnderMouse", 0, 0);
     // Finger ids are small and reused: the first finger down is 0, a second one 1.
