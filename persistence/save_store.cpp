@@ -19,6 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -577,6 +581,50 @@ constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
     return t;
 }();
 
+constexpr std::size_t kNoEnd = std::size_t(-1);
+
+// Where the '<' ending an entry's text from `i` is, or kNoEnd when the text holds what the
+// flat writer never writes: a raw '>', a control character but the line feed, or an '&' that
+// does not start "&lt;", "&gt;" or "&amp;". `b[size]` must be a NUL. Sixteen bytes at a time
+// where the machine has it, with no branch per reference: the texts are full of them.
+inline std::size_t endOfText(const unsigned char* b, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+    auto load = [b](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)); };
+    auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const __m128i control = _mm_set1_epi8(0x1F);
+    // the references read up to four bytes past the sixteen
+    while (i + 20 <= size) {
+        const __m128i x = load(i);
+        const int ends = _mm_movemask_epi8(is(x, '<'));
+        __m128i bad = _mm_or_si128(is(x, '>'), _mm_andnot_si128(is(x, '\n'), _mm_cmpeq_epi8(_mm_min_epu8(x, control), x)));
+        const __m128i amp = is(x, '&');
+        if (_mm_movemask_epi8(amp)) {
+            const __m128i x1 = load(i + 1), x2 = load(i + 2), x3 = load(i + 3), x4 = load(i + 4);
+            const __m128i ltgt = _mm_and_si128(_mm_or_si128(is(x1, 'l'), is(x1, 'g')),
+                                               _mm_and_si128(is(x2, 't'), is(x3, ';')));
+            const __m128i ampRef =
+                _mm_and_si128(_mm_and_si128(is(x1, 'a'), is(x2, 'm')), _mm_and_si128(is(x3, 'p'), is(x4, ';')));
+            bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(ltgt, ampRef), amp));
+        }
+        const int bads = _mm_movemask_epi8(bad);
+        if (ends | bads) {
+            const unsigned before = ends ? (1u << __builtin_ctz(unsigned(ends))) - 1 : 0xFFFFu;
+            if (unsigned(bads) & before) return kNoEnd;
+            return i + std::size_t(__builtin_ctz(unsigned(ends)));
+        }
+        i += 16;
+    }
+#endif
+    for (;;) {
+        while (!kTextStops[b[i]]) ++i;
+        if (b[i] == '<') return i;
+        if (b[i] != '&' || size - i < 5) return kNoEnd;
+        if ((b[i + 1] == 'l' || b[i + 1] == 'g') && b[i + 2] == 't' && b[i + 3] == ';') i += 4;
+        else if (b[i + 1] == 'a' && b[i + 2] == 'm' && b[i + 3] == 'p' && b[i + 4] == ';') i += 5;
+        else return kNoEnd;
+    }
+}
+
 // Reads `t` when it is exactly what the flat writer gives for some tree, recording the layout
 // (the seq in `seq`); false for anything else, which then goes through the XML library. That
 // makes the flat text a valid basis for later writes as it stands. `t` is a std::string for
@@ -597,6 +645,7 @@ bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
     f.seqLen = q - p;
     f.slots.clear();
     if (v.substr(q) == kEmptyEnd) return true;
+    f.slots.reserve(v.size() / 64);
     if (v.substr(q, 2) != "\">") return false;
     p = q + 2;
     const unsigned char* b = reinterpret_cast<const unsigned char*>(t.data());
@@ -611,7 +660,7 @@ bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
         std::memcpy(&w, s, 4);
         return w;
     };
-    const std::uint32_t kOpen = word("\n  <"), kLt = word("&lt;"), kGt = word("&gt;"), kAmp = word("&amp");
+    const std::uint32_t kOpen = word("\n  <");
     for (;;) {
         if (v.size() - p == kEnd.size() && v.substr(p) == kEnd) return true;
         if (v.size() - p < 4 || four(p) != kOpen) return false;
@@ -623,18 +672,13 @@ bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
         Flat::Slot e{std::uint32_t(q), 0, std::uint32_t(nameLen)};
         if (b[q] == '>') {
             const std::size_t from = q + 1;
-            std::size_t i = from;
-            for (;;) {
-                while (!kTextStops[b[i]]) ++i;
-                if (b[i] != '&' || v.size() - i < 5) break;
-                const std::uint32_t w = four(i);
-                if (w == kLt || w == kGt) i += 4;
-                else if (w == kAmp && b[i + 4] == ';') i += 5;
-                else return false;
-            }
+            const std::size_t i = endOfText(b, from, v.size());
+            if (i == kNoEnd) return false;
             if (b[i] != '<' || i == from || v.size() - i < nameLen + 3 || b[i + 1] != '/' ||
-                std::memcmp(b + i + 2, b + p, nameLen) != 0 || b[i + 2 + nameLen] != '>')
+                b[i + 2 + nameLen] != '>')
                 return false;
+            for (std::size_t k = 0; k < nameLen; ++k)
+                if (b[i + 2 + k] != b[p + k]) return false;
             // text the XML library drops (spaces and line feeds only) is not flat
             if (b[from] == ' ' || b[from] == '\n') {
                 std::size_t k = from;
@@ -1021,22 +1065,28 @@ struct Scan {
     std::vector<std::string> cannotRead;
 };
 
-Scan scanFolder(const fs::path& folder) {
+// `names`: the folder's store files, sorted, as StoreFiles gives them.
+Scan scanFolder(const fs::path& folder, const std::vector<std::string>& names) {
     Scan out;
-    for (const std::string& name : SaveStore::StoreFiles(folder)) {
+    for (const std::string& name : names) {
         auto c = std::make_unique<Scan::Complete>();
         std::string reason;
         switch (readFile(folder, name, c->file, reason)) {
             case ReadResult::Ok: {
                 c->name = name;
                 c->seq = c->file.seq;
-                std::error_code ec;
-                c->mtime = fs::last_write_time(folder / name, ec);
                 out.complete.push_back(std::move(c));
                 break;
             }
             case ReadResult::IoError: out.cannotRead.push_back(name); break;
             case ReadResult::Unreadable: out.unreadable.emplace_back(name, reason); break;
+        }
+    }
+    // the times only tell apart files of one seq: not looked up for a folder of one file
+    if (out.complete.size() > 1) {
+        for (auto& c : out.complete) {
+            std::error_code ec;
+            c->mtime = fs::last_write_time(folder / c->name, ec);
         }
     }
     std::sort(out.complete.begin(), out.complete.end(), [](const auto& a, const auto& b) {
@@ -1046,6 +1096,8 @@ Scan scanFolder(const fs::path& folder) {
     });
     return out;
 }
+
+Scan scanFolder(const fs::path& folder) { return scanFolder(folder, SaveStore::StoreFiles(folder)); }
 
 // Temporary files of writes that never finished ("<name>.tmp", and the scratch store of a
 // new save) are of no use to anyone: the write they belong to did not happen.
@@ -1074,17 +1126,24 @@ bool removeFiles(const fs::path& folder, const std::vector<std::string>& names, 
     return removed;
 }
 
-void removeLeftovers(const fs::path& folder) {
-    std::vector<std::string> leftovers;
+// Removes the leftovers and gives the store files (as StoreFiles), from one listing: the two
+// kinds of names never meet.
+std::vector<std::string> removeLeftovers(const fs::path& folder) {
+    std::vector<std::string> leftovers, stores;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::error_code typeEc;
-        fs::file_type type = it->symlink_status(typeEc).type();
-        if ((type == fs::file_type::regular || type == fs::file_type::symlink) && isLeftover(name))
-            leftovers.push_back(std::move(name));
+        if (isLeftover(name)) {
+            fs::file_type type = it->symlink_status(typeEc).type();
+            if (type == fs::file_type::regular || type == fs::file_type::symlink) leftovers.push_back(std::move(name));
+        } else if (SaveStore::IsStoreName(name) && !it->is_directory(typeEc)) {
+            stores.push_back(std::move(name));
+        }
     }
     removeFiles(folder, leftovers, "unfinished save file");
+    std::sort(stores.begin(), stores.end());
+    return stores;
 }
 
 // A new empty store. The empty document is written plain as "temp" and read back, so a
@@ -1141,8 +1200,7 @@ void loadStore(Store& s) {
     std::error_code ec;
     fs::create_directories(s.folder, ec);
     if (ec) engine::log::error("Cannot create save folder " + s.folder.string() + ": " + ec.message());
-    removeLeftovers(s.folder);
-    Scan scan = scanFolder(s.folder);
+    Scan scan = scanFolder(s.folder, removeLeftovers(s.folder));
     bool blocked = false;
     for (const std::string& name : scan.cannotRead) {
         engine::log::error("Cannot read save file " + (s.folder / name).string() +
