@@ -85,6 +85,9 @@ struct Store {
     // Entries whose text was set since `flat` was made; too many and the write serialises anew.
     std::vector<pugi::xml_node_struct*> dirty;
     bool dirtyOverflow = false;
+    // While only `flat` holds the document: entries set since (slot, its new part after the
+    // name), patched in at the next write or when the tree is built.
+    std::vector<std::pair<std::uint32_t, std::string>> pending;
     // Lookups while only `flat` holds the document, as `index` below (names view flat.text).
     std::unordered_map<std::string_view, std::uint32_t> flatIndex;
     bool flatIndexed = false;
@@ -117,6 +120,7 @@ struct Store {
         flat.slots.clear();
         dirty.clear();
         dirtyOverflow = false;
+        pending.clear();
     }
 };
 
@@ -374,9 +378,25 @@ void serialiseStore(Store& s) {
     if (!s.flat.valid) s.flat.slots.clear();
 }
 
+// Patches the entries set while only the flat text held the document into it.
+void applyPending(Store& s) {
+    if (s.pending.empty()) return;
+    Flat& f = s.flat;
+    std::sort(s.pending.begin(), s.pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, rest] : s.pending) {
+        f.replace(f.slots[k].at, f.slots[k].len, rest, k + 1);
+        f.slots[k].len = std::uint32_t(rest.size());
+    }
+    s.pending.clear();
+    s.flatIndex.clear();
+    s.flatIndexed = false;
+    s.flatLookups = 0;
+}
+
 // The tree, built from the flat text the store was read as if not yet.
 pugi::xml_document& dom(Store& s) {
     if (s.domBuilt) return s.doc;
+    applyPending(s);
     s.domBuilt = true;
     s.forgetIndex();
     s.dirty.clear();
@@ -395,6 +415,7 @@ pugi::xml_document& dom(Store& s) {
 bool patchFlat(Store& s) {
     Flat& f = s.flat;
     if (!f.valid || s.dirtyOverflow) return false;
+    if (!s.domBuilt) applyPending(s);
     s.flatIndex.clear();
     s.flatIndexed = false;
     s.flatLookups = 0;
@@ -493,11 +514,16 @@ const Flat::Slot* findFlatEntry(Store& s, std::string_view name) {
     return it == s.flatIndex.end() ? nullptr : &f.slots[it->second];
 }
 
-// The text of a flat entry, unescaped: what the tree would hold.
-std::string flatEntryText(const Flat& f, const Flat::Slot& e) {
+// The text of a flat entry (set since, or as read), unescaped: what the tree would hold.
+std::string flatEntryText(const Store& s, const Flat::Slot& e) {
+    const Flat& f = s.flat;
+    std::string_view rest = std::string_view(f.text).substr(e.at, e.len);
+    const auto k = std::uint32_t(&e - f.slots.data());
+    for (const auto& [slot, set] : s.pending)
+        if (slot == k) rest = set;
     std::string out;
-    if (e.len <= 3) return out;  // " />"
-    std::string_view v = std::string_view(f.text).substr(e.at + 1, e.len - 1 - (e.nameLen + 3));
+    if (rest.size() <= 3) return out;  // " />"
+    std::string_view v = rest.substr(1, rest.size() - 1 - (e.nameLen + 3));
     out.reserve(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (v[i] != '&') {
@@ -514,6 +540,23 @@ std::string flatEntryText(const Flat& f, const Flat::Slot& e) {
 
 // SetFrom through the index.
 void setEntryText(Store& s, const std::string& name, const std::string& text) {
+    // A store only read so far takes a few changes of existing entries without its tree.
+    if (!s.domBuilt && s.flat.valid && s.pending.size() < kMaxDirty) {
+        if (const Flat::Slot* e = findFlatEntry(s, name)) {
+            std::string rest(2 * name.size() + 5 * text.size() + 8, '\0');
+            if (char* w = writeEntryRest(name, text.c_str(), rest.data())) {
+                rest.resize(std::size_t(w - rest.data()));
+                const auto k = std::uint32_t(e - s.flat.slots.data());
+                for (auto& [slot, set] : s.pending)
+                    if (slot == k) {
+                        set = std::move(rest);
+                        return;
+                    }
+                s.pending.emplace_back(k, std::move(rest));
+                return;
+            }
+        }
+    }
     dom(s);
     pugi::xml_node node = findEntry(s, name);
     if (!node) {
@@ -1371,7 +1414,7 @@ T getIn(Store& s, const std::string& name) {
     if (!s.domBuilt) {
         const Flat::Slot* e = findFlatEntry(s, name);
         if (!e) return T{};
-        v = SaveStore::ParseValueText<T>(flatEntryText(s.flat, *e));
+        v = SaveStore::ParseValueText<T>(flatEntryText(s, *e));
     } else {
         pugi::xml_node node = findEntry(s, name);
         if (!node) return T{};

@@ -120,6 +120,40 @@ const EditCase kEdits[] = {
           EXPECT_EQ(SaveStore::GetEntry<std::string>("b"), "changed after the read");
           set("a", "<&>");
       }}},
+    {"ChangesAfterARestartReadBeforeTheWrite",
+     {[] {
+          set("a", "1");
+          set("b", "2");
+          set("c", "3");
+      },
+      [] {
+          SaveStore::ResetForTests();
+          set("b", "first");
+          set("b", "second, longer");
+          set("a", "");
+          EXPECT_EQ(SaveStore::GetEntry<std::string>("b"), "second, longer");
+          EXPECT_EQ(SaveStore::GetEntry<std::string>("a"), "");
+          EXPECT_EQ(SaveStore::GetEntry<std::string>("c"), "3");
+      },
+      [] {
+          SaveStore::ResetForTests();
+          set("c", "<&>");
+          set("d", "new, so the tree is built with the change in it");
+          EXPECT_EQ(SaveStore::GetEntry<std::string>("c"), "<&>");
+      },
+      [] {
+          SaveStore::ResetForTests();
+          set("a", "bell\x07");
+      }}},
+    {"ManyChangesAfterARestart",
+     {[] {
+          for (int i = 0; i < 100; ++i) set("e" + std::to_string(i), "v");
+      },
+      [] {
+          SaveStore::ResetForTests();
+          for (int i = 0; i < 100; ++i) set("e" + std::to_string(i), "w" + std::to_string(i));
+          EXPECT_EQ(SaveStore::GetEntry<std::string>("e99"), "w99");
+      }}},
     {"EmptyStoreRestartedAndFilled",
      {[] {}, [] { SaveStore::ResetForTests(); }, [] {
           SaveStore::ResetForTests();
