@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -1068,7 +1069,12 @@ bool readWhole(const fs::path& file, std::string& out) {
         return false;
     }
     const std::size_t want = std::size_t(st.st_size);
-    out.resize(want);
+    try {
+        out.resize(want);
+    } catch (const std::exception&) {  // a file too large to hold is one that cannot be read
+        ::close(fd);
+        return false;
+    }
     std::size_t got = 0;
     while (got < want) {
         ssize_t n = ::read(fd, out.data() + got, want - got);
