@@ -678,6 +678,8 @@ bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
         "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<saves seq=\"";
     static constexpr std::string_view kEmptyEnd = "\" />\n";
     static constexpr std::string_view kEnd = "\n</saves>\n";
+    // what ValueText's declaration and the start of its element look like in an entry's text
+    static constexpr std::string_view kValueStart = "&lt;?xml version=\"1.0\" encoding=\"utf-16\"?&gt;\n&lt;";
     const std::string_view v(t);
     if (v.size() >= std::numeric_limits<std::uint32_t>::max() || v.substr(0, kHead.size()) != kHead) return false;
     std::size_t p = kHead.size();
@@ -716,7 +718,12 @@ bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
         Flat::Slot e{std::uint32_t(q), 0, std::uint32_t(nameLen)};
         if (b[q] == '>') {
             const std::size_t from = q + 1;
-            const std::size_t i = endOfText(b, from, v.size());
+            // Most texts are value texts, which all start alike: one comparison for that part.
+            std::size_t scanFrom = from;
+            if (v.size() - from > kValueStart.size() &&
+                std::memcmp(b + from, kValueStart.data(), kValueStart.size()) == 0)
+                scanFrom += kValueStart.size();
+            const std::size_t i = endOfText(b, scanFrom, v.size());
             if (i == kNoEnd) return false;
             if (b[i] != '<' || i == from || v.size() - i < nameLen + 3 || b[i + 1] != '/' ||
                 b[i + 2 + nameLen] != '>')
