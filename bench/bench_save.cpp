@@ -73,7 +73,9 @@ void BM_SaveStoreWrite1000(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveStoreWrite1000)->Unit(benchmark::kMicrosecond);
 
-// As after a restart: the store found, read and an entry taken from it.
+// As after a restart: the store found, read and an entry taken from it. The store keeps a flat
+// file's text and builds no tree; the entry taken is one of the last, so its lookup goes
+// through nearly all of that text, as a game's first read does.
 void BM_SaveStoreRead1000(benchmark::State& state) {
     TempData tmp;
     setFlags();
@@ -104,6 +106,29 @@ void BM_SaveStoreWriteRead1000(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 BENCHMARK(BM_SaveStoreWriteRead1000)->Unit(benchmark::kMicrosecond);
+
+// As after a restart, then a checkpoint: the store read, one entry taken, one changed and
+// written. A read store builds its XML tree only at the first change, so this pays for it; its
+// bare counterpart is the write-and-read pair.
+void BM_SaveStoreReadChangeWrite1000(benchmark::State& state) {
+    TempData tmp;
+    setFlags();
+    std::size_t bytes = SaveStore::MainDocumentText().size();
+    if (!SaveStore::SaveData()) state.SkipWithError("save failed");
+    int round = 0;
+    for (auto _ : state) {
+        SaveStore::ResetForTests();
+        SaveStore::Load();
+        benchmark::DoNotOptimize(SaveStore::GetEntry<bool>("flag999"));
+        SaveStore::SetEntry<int>("round", 1 + (++round & 1));
+        if (!SaveStore::SaveData()) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_SaveStoreReadChangeWrite1000)->Unit(benchmark::kMicrosecond);
 
 // Every entry of a full store set again (each one found by name), as a game saving its state.
 void BM_SaveStoreSetEntries1000(benchmark::State& state) {

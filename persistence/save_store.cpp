@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -18,6 +19,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -41,9 +46,53 @@ constexpr const char* kTmpSuffix = ".tmp";
 // it tells which of two files left by a crash is the newer.
 constexpr const char* kSeqAttribute = "seq";
 
+// A flat document's exact text (as the flat writer gives it: no padding) and where each entry's
+// part after its name lies in it. A write patches the entries changed since into this text
+// instead of serialising again; a load of such a text keeps it and builds no tree until an
+// entry is changed.
+struct Flat {
+    // [at - nameLen, at) is the entry's name; [at, at + len) the rest: " />" or ">text</name>".
+    struct Slot {
+        std::uint32_t at = 0;
+        std::uint32_t len = 0;
+        std::uint32_t nameLen = 0;
+    };
+    std::string text;
+    std::vector<Slot> slots;
+    // The root's "seq" value.
+    std::size_t seqAt = 0;
+    std::size_t seqLen = 0;
+    bool valid = false;
+
+    std::string_view name(const Slot& e) const {
+        return std::string_view(text).substr(e.at - e.nameLen, e.nameLen);
+    }
+    // Replaces [at, at + len) and moves the slots from `firstMoved` on with the tail.
+    void replace(std::size_t at, std::size_t len, std::string_view with, std::size_t firstMoved) {
+        text.replace(at, len, with);
+        const std::uint32_t delta = std::uint32_t(with.size() - len);  // wraps for a shrink
+        if (delta == 0) return;
+        for (std::size_t k = firstMoved; k < slots.size(); ++k) slots[k].at += delta;
+    }
+};
+
 struct Store {
     fs::path folder;
     pugi::xml_document doc;
+    // False while `flat` alone holds the document (read, nothing changed yet): the tree is
+    // built from it at the first change.
+    bool domBuilt = true;
+    Flat flat;
+    // Entries whose text was set since `flat` was made; too many and the write serialises anew.
+    std::vector<pugi::xml_node_struct*> dirty;
+    bool dirtyOverflow = false;
+    // While only `flat` holds the document: entries set since (slot, its new part after the
+    // name), patched in at the next write or when the tree is built.
+    std::vector<std::pair<std::uint32_t, std::string>> pending;
+    // Lookups while only `flat` holds the document, as `index` below (names view flat.text).
+    std::unordered_map<std::string_view, std::uint32_t> flatIndex;
+    bool flatIndexed = false;
+    int flatLookups = 0;
     // The last read of the store file failed for an I/O reason: the file is still there and
     // was never read, so writing would replace it with an empty document. Writes retry the
     // read first and refuse while it keeps failing.
@@ -62,8 +111,21 @@ struct Store {
         index.clear();
         indexed = false;
         unindexedLookups = 0;
+        flatIndex.clear();
+        flatIndexed = false;
+        flatLookups = 0;
+    }
+    // The basis no longer matches the tree: the next write serialises in full.
+    void forgetFlat() {
+        flat.valid = false;
+        flat.slots.clear();
+        dirty.clear();
+        dirtyOverflow = false;
+        pending.clear();
     }
 };
+
+constexpr std::size_t kMaxDirty = 64;
 
 struct State {
     std::recursive_mutex mutex;
@@ -72,8 +134,7 @@ struct State {
     std::map<std::string, std::unique_ptr<Store>> folders;
     SaveStore::Faults faults;
     bool memoryOnly = false;
-    // Reused across writes: the serialised text (padded in place) and its ciphertext.
-    std::string plain;
+    // Reused across writes: the ciphertext.
     std::vector<std::uint8_t> cipher;
 };
 
@@ -144,6 +205,7 @@ public:
         return s_.data() + n_;
     }
     void end(char* at) { n_ = std::size_t(at - s_.data()); }
+    std::size_t size() const { return n_; }
     void put(std::string_view v) {
         char* w = room(v.size());
         std::memcpy(w, v.data(), v.size());
@@ -155,12 +217,18 @@ private:
     std::size_t n_ = 0;
 };
 
-void appendAttributes(pugi::xml_node n, TextOut& out) {
+// Writes the attributes; `seqAt`/`seqLen`, when given, get where the "seq" value went.
+void appendAttributes(pugi::xml_node n, TextOut& out, std::size_t* seqAt = nullptr, std::size_t* seqLen = nullptr) {
     for (pugi::xml_attribute a : n.attributes()) {
         out.put(" ");
         out.put(a.name());
         out.put("=\"");
-        out.put(a.value());
+        const std::string_view value = a.value();
+        if (seqAt && std::strcmp(a.name(), kSeqAttribute) == 0 && *seqLen == 0) {
+            *seqAt = out.size();
+            *seqLen = value.size();
+        }
+        out.put(value);
         out.put("\"");
     }
 }
@@ -180,70 +248,100 @@ constexpr std::array<bool, 256> kTextStops = [] {
     return t;
 }();
 
+// Writes the part of an element after its name as pugixml does (" />" or ">text</name>"),
+// given room for 2 * name + 5 * text + 8 bytes. Null when the text holds a control character
+// pugixml would write as a reference.
+char* writeEntryRest(std::string_view name, const char* run, char* w) {
+    if (!run) {
+        std::memcpy(w, " />", 3);
+        return w + 3;
+    }
+    *w++ = '>';
+    for (const char* p = run;; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!kTextStops[c]) continue;
+        std::memcpy(w, run, std::size_t(p - run));
+        w += p - run;
+        if (c == 0) break;
+        if (c < 0x20) return nullptr;
+        if (c == '&') {
+            std::memcpy(w, "&amp;", 5);
+            w += 5;
+        } else {
+            std::memcpy(w, c == '<' ? "&lt;" : "&gt;", 4);
+            w += 4;
+        }
+        run = p + 1;
+    }
+    *w++ = '<';
+    *w++ = '/';
+    std::memcpy(w, name.data(), name.size());
+    w += name.size();
+    *w++ = '>';
+    return w;
+}
+
+// The text of an entry element of the flat form, or null when it is not one: no attributes,
+// and empty or a single run of text.
+bool flatEntry(pugi::xml_node e, const char*& text) {
+    if (e.type() != pugi::node_element || e.first_attribute()) return false;
+    pugi::xml_node t = e.first_child();
+    if (!t) {
+        text = nullptr;
+        return true;
+    }
+    if (t.type() != pugi::node_pcdata || t.next_sibling()) return false;
+    text = t.value();
+    return true;
+}
+
 // The text pugixml's save (two-space indent, default format, UTF-8) gives for the usual
 // store: the declaration, then the root holding entries that are empty or one run of text
 // without control characters but line feeds. Anything else (comments, nesting, attributes on
 // entries, other control characters) returns false and goes through pugixml. A store write
-// is mostly this walk and the cipher.
-bool serialiseFlat(pugi::xml_document& doc, std::string& into) {
+// is mostly this walk and the cipher. With `layout`, where each entry lies is recorded in it
+// (its text becomes `into`'s).
+bool serialiseFlat(pugi::xml_document& doc, std::string& into, Flat* layout) {
     pugi::xml_node decl = doc.first_child();
     pugi::xml_node root = decl.next_sibling();
     if (decl.type() != pugi::node_declaration || root.type() != pugi::node_element || root.next_sibling() ||
         !plainAttributes(decl) || !plainAttributes(root))
         return false;
+    std::size_t seqAt = 0, seqLen = 0;
+    if (layout) layout->slots.clear();
     TextOut out(into);
     out.put("<?");
     out.put(decl.name());
     appendAttributes(decl, out);
     out.put("?>\n<");
     out.put(root.name());
-    appendAttributes(root, out);
+    appendAttributes(root, out, &seqAt, &seqLen);
+    if (layout) {
+        layout->seqAt = seqAt;
+        layout->seqLen = seqLen;
+    }
     if (!root.first_child()) {
         out.put(" />\n");
         return true;
     }
     out.put(">");
     for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element || e.first_attribute()) return false;
-        pugi::xml_node text = e.first_child();
+        const char* run = nullptr;
+        if (!flatEntry(e, run)) return false;
         const std::string_view name = e.name();
-        if (!text) {
-            out.put("\n  <");
-            out.put(name);
-            out.put(" />");
-            continue;
-        }
-        if (text.type() != pugi::node_pcdata || text.next_sibling()) return false;
-        const char* run = text.value();
-        const std::size_t length = std::strlen(run);
+        const std::size_t length = run ? std::strlen(run) : 0;
         // every byte escaped at most to five ("&amp;"), the name twice and eight of markup
         char* w = out.room(2 * name.size() + 5 * length + 8);
         std::memcpy(w, "\n  <", 4);
         std::memcpy(w + 4, name.data(), name.size());
         w += 4 + name.size();
-        *w++ = '>';
-        for (const char* p = run;; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (!kTextStops[c]) continue;
-            std::memcpy(w, run, std::size_t(p - run));
-            w += p - run;
-            if (c == 0) break;
-            if (c < 0x20) return false;
-            if (c == '&') {
-                std::memcpy(w, "&amp;", 5);
-                w += 5;
-            } else {
-                std::memcpy(w, c == '<' ? "&lt;" : "&gt;", 4);
-                w += 4;
-            }
-            run = p + 1;
-        }
-        *w++ = '<';
-        *w++ = '/';
-        std::memcpy(w, name.data(), name.size());
-        w += name.size();
-        *w++ = '>';
+        const std::size_t at = out.size() + 4 + name.size();
+        w = writeEntryRest(name, run, w);
+        if (!w) return false;
         out.end(w);
+        if (layout)
+            layout->slots.push_back(
+                {std::uint32_t(at), std::uint32_t(out.size() - at), std::uint32_t(name.size())});
     }
     out.put("\n</");
     out.put(root.name());
@@ -254,7 +352,7 @@ bool serialiseFlat(pugi::xml_document& doc, std::string& into) {
 // Replaces `out` with the document's text, keeping out's capacity.
 void serialiseInto(pugi::xml_document& doc, std::string& out) {
     normaliseDeclaration(doc);
-    if (serialiseFlat(doc, out)) return;
+    if (serialiseFlat(doc, out, nullptr)) return;
     out.clear();
     StringWriter w(out);
     doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
@@ -266,10 +364,97 @@ std::string serialise(pugi::xml_document& doc) {
     return out;
 }
 
+// Serialises the store's tree into its flat text, recording the layout when the flat writer
+// could do it (and the text has fitting offsets and a "seq" to patch).
+void serialiseStore(Store& s) {
+    s.forgetFlat();
+    normaliseDeclaration(s.doc);
+    if (serialiseFlat(s.doc, s.flat.text, &s.flat)) {
+        s.flat.valid = s.flat.seqLen != 0 && s.flat.text.size() < std::numeric_limits<std::uint32_t>::max();
+    } else {
+        s.flat.text.clear();
+        StringWriter w(s.flat.text);
+        s.doc.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
+    }
+    if (!s.flat.valid) s.flat.slots.clear();
+}
+
+// Patches the entries set while only the flat text held the document into it.
+void applyPending(Store& s) {
+    if (s.pending.empty()) return;
+    Flat& f = s.flat;
+    std::sort(s.pending.begin(), s.pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, rest] : s.pending) {
+        f.replace(f.slots[k].at, f.slots[k].len, rest, k + 1);
+        f.slots[k].len = std::uint32_t(rest.size());
+    }
+    s.pending.clear();
+    s.flatIndex.clear();
+    s.flatIndexed = false;
+    s.flatLookups = 0;
+}
+
+// The tree, built from the flat text the store was read as if not yet.
+pugi::xml_document& dom(Store& s) {
+    if (s.domBuilt) return s.doc;
+    applyPending(s);
+    s.domBuilt = true;
+    s.forgetIndex();
+    s.dirty.clear();
+    pugi::xml_parse_result r = s.doc.load_buffer(s.flat.text.data(), s.flat.text.size(),
+                                                 pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!r || s.doc.last_child().type() != pugi::node_element) {
+        // the reader let through a text the XML library refuses: a fault of ours, said loudly
+        engine::log::error(std::string("Save document could not be rebuilt (") + r.description() + ")");
+        s.forgetFlat();
+    }
+    return s.doc;
+}
+
+// Brings the flat text up to date by patching in the seq and the entries set since it was
+// made. False (the text then unusable) when that cannot be done: a full serialisation follows.
+bool patchFlat(Store& s) {
+    Flat& f = s.flat;
+    if (!f.valid || s.dirtyOverflow) return false;
+    if (!s.domBuilt) applyPending(s);
+    s.flatIndex.clear();
+    s.flatIndexed = false;
+    s.flatLookups = 0;
+    if (!s.dirty.empty()) {
+        if (!s.domBuilt) return false;
+        std::sort(s.dirty.begin(), s.dirty.end());
+        s.dirty.erase(std::unique(s.dirty.begin(), s.dirty.end()), s.dirty.end());
+        std::size_t found = 0, i = 0;
+        std::string rest;
+        for (pugi::xml_node e = rootOf(s.doc).first_child(); e; e = e.next_sibling(), ++i) {
+            if (i >= f.slots.size()) return false;
+            if (!std::binary_search(s.dirty.begin(), s.dirty.end(), e.internal_object())) continue;
+            const char* run = nullptr;
+            if (!flatEntry(e, run)) return false;
+            const std::string_view name = e.name();
+            if (name != f.name(f.slots[i])) return false;
+            rest.resize(2 * name.size() + 5 * (run ? std::strlen(run) : 0) + 8);
+            char* w = writeEntryRest(name, run, rest.data());
+            if (!w) return false;
+            rest.resize(std::size_t(w - rest.data()));
+            f.replace(f.slots[i].at, f.slots[i].len, rest, i + 1);
+            f.slots[i].len = std::uint32_t(rest.size());
+            ++found;
+        }
+        if (i != f.slots.size() || found != s.dirty.size()) return false;
+        s.dirty.clear();
+    }
+    const std::string seq = std::to_string(s.seq);
+    f.replace(f.seqAt, f.seqLen, seq, 0);
+    f.seqLen = seq.size();
+    return f.text.size() < std::numeric_limits<std::uint32_t>::max();
+}
+
 void clearEntries(Store& s) {
-    pugi::xml_node root = rootOf(s.doc);
+    pugi::xml_node root = rootOf(dom(s));
     while (root.first_child()) root.remove_child(root.first_child());
     s.forgetIndex();
+    s.forgetFlat();
 }
 
 // Visits the elements below `root` depth first in document order (the order GetNodeWithName
@@ -312,18 +497,84 @@ pugi::xml_node findEntry(Store& s, const std::string& name) {
     return it == s.index.end() ? pugi::xml_node() : it->second;
 }
 
+// The first entry named `name` while only the flat text holds the document, as findEntry.
+const Flat::Slot* findFlatEntry(Store& s, std::string_view name) {
+    const Flat& f = s.flat;
+    if (!s.flatIndexed && s.flatLookups++ == 0) {
+        for (const Flat::Slot& e : f.slots)
+            if (f.name(e) == name) return &e;
+        return nullptr;
+    }
+    if (!s.flatIndexed) {
+        s.flatIndex.clear();
+        s.flatIndex.reserve(f.slots.size());
+        for (std::uint32_t k = 0; k < f.slots.size(); ++k) s.flatIndex.try_emplace(f.name(f.slots[k]), k);
+        s.flatIndexed = true;
+    }
+    auto it = s.flatIndex.find(name);
+    return it == s.flatIndex.end() ? nullptr : &f.slots[it->second];
+}
+
+// The text of a flat entry (set since, or as read), unescaped: what the tree would hold.
+std::string flatEntryText(const Store& s, const Flat::Slot& e) {
+    const Flat& f = s.flat;
+    std::string_view rest = std::string_view(f.text).substr(e.at, e.len);
+    const auto k = std::uint32_t(&e - f.slots.data());
+    for (const auto& [slot, set] : s.pending)
+        if (slot == k) rest = set;
+    std::string out;
+    if (rest.size() <= 3) return out;  // " />"
+    std::string_view v = rest.substr(1, rest.size() - 1 - (e.nameLen + 3));
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != '&') {
+            out += v[i];
+            continue;
+        }
+        // the reader let only these three through
+        if (v.compare(i, 4, "&lt;") == 0) out += '<', i += 3;
+        else if (v.compare(i, 4, "&gt;") == 0) out += '>', i += 3;
+        else out += '&', i += 4;
+    }
+    return out;
+}
+
 // SetFrom through the index.
 void setEntryText(Store& s, const std::string& name, const std::string& text) {
+    // A store only read so far takes a few changes of existing entries without its tree.
+    if (!s.domBuilt && s.flat.valid && s.pending.size() < kMaxDirty) {
+        if (const Flat::Slot* e = findFlatEntry(s, name)) {
+            std::string rest(2 * name.size() + 5 * text.size() + 8, '\0');
+            if (char* w = writeEntryRest(name, text.c_str(), rest.data())) {
+                rest.resize(std::size_t(w - rest.data()));
+                const auto k = std::uint32_t(e - s.flat.slots.data());
+                for (auto& [slot, set] : s.pending)
+                    if (slot == k) {
+                        set = std::move(rest);
+                        return;
+                    }
+                s.pending.emplace_back(k, std::move(rest));
+                return;
+            }
+        }
+    }
+    dom(s);
     pugi::xml_node node = findEntry(s, name);
     if (!node) {
         node = rootOf(s.doc).append_child(name.c_str());
         // the new last element of the document: nothing after it to be found first
         if (s.indexed) s.index.emplace(std::string_view(node.name()), node);
+        s.forgetFlat();
     } else if (pugi::xml_node only = node.first_child();
                only && only.type() == pugi::node_pcdata && !only.next_sibling()) {
         only.set_value(text.c_str());
+        if (s.flat.valid && !s.dirtyOverflow) {
+            if (s.dirty.size() < kMaxDirty) s.dirty.push_back(node.internal_object());
+            else s.dirtyOverflow = true;
+        }
         return;
     } else {
+        s.forgetFlat();
         bool elementsGone = false;
         while (pugi::xml_node c = node.first_child()) {
             elementsGone = elementsGone || c.type() == pugi::node_element;
@@ -336,14 +587,23 @@ void setEntryText(Store& s, const std::string& name, const std::string& text) {
 
 // AES-128-CBC without padding of `size` bytes (whole blocks) from `in` to `out` (which may be
 // `in`): with padding off exactly `size` bytes come out. The bytes written, or nullopt (logged).
+// The cipher is looked up once and the context kept per thread: both cost as much as a few
+// kilobytes of ciphering.
 std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, const std::uint8_t* key,
                                       bool encrypt, std::uint8_t* out) {
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    static EVP_CIPHER* const aes = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
+    struct Context {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        ~Context() { EVP_CIPHER_CTX_free(ctx); }
+    };
+    thread_local Context kept;
+    EVP_CIPHER_CTX* ctx = kept.ctx;
     int n1 = 0, n2 = 0;
-    bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, key, encrypt ? 1 : 0) == 1 &&
+    bool ok = ctx && aes && size <= std::size_t(std::numeric_limits<int>::max()) &&
+              EVP_CipherInit_ex(ctx, aes, nullptr, key, key, encrypt ? 1 : 0) == 1 &&
               EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 && EVP_CipherUpdate(ctx, out, &n1, in, int(size)) == 1 &&
               EVP_CipherFinal_ex(ctx, out + n1, &n2) == 1;
-    EVP_CIPHER_CTX_free(ctx);
+    if (ctx) EVP_CIPHER_CTX_reset(ctx);
     if (!ok) {
         engine::log::error(encrypt ? "Save encryption failed" : "Save decryption failed");
         return std::nullopt;
@@ -351,28 +611,165 @@ std::optional<std::size_t> cipherInto(const std::uint8_t* in, std::size_t size, 
     return std::size_t(n1 + n2);
 }
 
-// Memory from pugixml's allocator, so a document can take it over; freed unless released.
-struct ParserBuffer {
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    ParserBuffer() = default;
-    ParserBuffer(const ParserBuffer&) = delete;
-    ParserBuffer& operator=(const ParserBuffer&) = delete;
-    ~ParserBuffer() {
-        if (data) pugi::get_memory_deallocation_function()(data);
+// ---------- the flat reader ----------
+
+// Name bytes the flat reader takes: ASCII letters, digits, '_', '-', '.', and every byte of a
+// UTF-8 sequence (which the XML library takes as name bytes too, unchecked). No ':'.
+constexpr std::array<std::uint8_t, 256> kNameBytes = [] {
+    std::array<std::uint8_t, 256> t{};  // 1: may start a name, 2: may continue one
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+        const bool more = (c >= '0' && c <= '9') || c == '-' || c == '.';
+        t[std::size_t(c)] = letter ? 3 : more ? 2 : 0;
     }
-    bool allocate(std::size_t n) {
-        data = static_cast<std::uint8_t*>(pugi::get_memory_allocation_function()(n ? n : 1));
-        return data != nullptr;
+    return t;
+}();
+
+constexpr std::size_t kNoEnd = std::size_t(-1);
+
+// Where the '<' ending an entry's text from `i` is, or kNoEnd when the text holds what the
+// flat writer never writes: a raw '>', a control character but the line feed, or an '&' that
+// does not start "&lt;", "&gt;" or "&amp;". `b[size]` must be a NUL. Sixteen bytes at a time
+// where the machine has it, with no branch per reference: the texts are full of them.
+inline std::size_t endOfText(const unsigned char* b, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+    auto load = [b](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)); };
+    auto is = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    const __m128i control = _mm_set1_epi8(0x1F);
+    // the references read up to four bytes past the sixteen
+    while (i + 20 <= size) {
+        const __m128i x = load(i);
+        const int ends = _mm_movemask_epi8(is(x, '<'));
+        __m128i bad = _mm_or_si128(is(x, '>'), _mm_andnot_si128(is(x, '\n'), _mm_cmpeq_epi8(_mm_min_epu8(x, control), x)));
+        const __m128i amp = is(x, '&');
+        if (_mm_movemask_epi8(amp)) {
+            const __m128i x1 = load(i + 1), x2 = load(i + 2), x3 = load(i + 3), x4 = load(i + 4);
+            const __m128i ltgt = _mm_and_si128(_mm_or_si128(is(x1, 'l'), is(x1, 'g')),
+                                               _mm_and_si128(is(x2, 't'), is(x3, ';')));
+            const __m128i ampRef =
+                _mm_and_si128(_mm_and_si128(is(x1, 'a'), is(x2, 'm')), _mm_and_si128(is(x3, 'p'), is(x4, ';')));
+            bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(ltgt, ampRef), amp));
+        }
+        const int bads = _mm_movemask_epi8(bad);
+        if (ends | bads) {
+            const unsigned before = ends ? (1u << __builtin_ctz(unsigned(ends))) - 1 : 0xFFFFu;
+            if (unsigned(bads) & before) return kNoEnd;
+            return i + std::size_t(__builtin_ctz(unsigned(ends)));
+        }
+        i += 16;
     }
-    std::uint8_t* release() { return std::exchange(data, nullptr); }
+#endif
+    for (;;) {
+        while (!kTextStops[b[i]]) ++i;
+        if (b[i] == '<') return i;
+        if (b[i] != '&' || size - i < 5) return kNoEnd;
+        if ((b[i + 1] == 'l' || b[i + 1] == 'g') && b[i + 2] == 't' && b[i + 3] == ';') i += 4;
+        else if (b[i + 1] == 'a' && b[i + 2] == 'm' && b[i + 3] == 'p' && b[i + 4] == ';') i += 5;
+        else return kNoEnd;
+    }
+}
+
+// Reads `t` when it is exactly what the flat writer gives for some tree, recording the layout
+// (the seq in `seq`); false for anything else, which then goes through the XML library. That
+// makes the flat text a valid basis for later writes as it stands. `t` is a std::string for
+// its terminating NUL, which ends every scan of a run of text.
+bool readFlat(const std::string& t, Flat& f, std::uint64_t& seq) {
+    static constexpr std::string_view kHead =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<saves seq=\"";
+    static constexpr std::string_view kEmptyEnd = "\" />\n";
+    static constexpr std::string_view kEnd = "\n</saves>\n";
+    // what ValueText's declaration and the start of its element look like in an entry's text
+    static constexpr std::string_view kValueStart = "&lt;?xml version=\"1.0\" encoding=\"utf-16\"?&gt;\n&lt;";
+    const std::string_view v(t);
+    if (v.size() >= std::numeric_limits<std::uint32_t>::max() || v.substr(0, kHead.size()) != kHead) return false;
+    std::size_t p = kHead.size();
+    std::size_t q = p;
+    while (q < v.size() && v[q] >= '0' && v[q] <= '9') ++q;
+    auto [end, ec] = std::from_chars(v.data() + p, v.data() + q, seq);
+    if (q == p || ec != std::errc() || end != v.data() + q) return false;
+    f.seqAt = p;
+    f.seqLen = q - p;
+    f.slots.clear();
+    if (v.substr(q) == kEmptyEnd) return true;
+    f.slots.reserve(v.size() / 64);
+    if (v.substr(q, 2) != "\">") return false;
+    p = q + 2;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(t.data());
+    // four bytes at once; the terminating NUL stops every run before the end is passed
+    auto four = [b](std::size_t at) {
+        std::uint32_t w;
+        std::memcpy(&w, b + at, 4);
+        return w;
+    };
+    auto word = [](const char (&s)[5]) {
+        std::uint32_t w;
+        std::memcpy(&w, s, 4);
+        return w;
+    };
+    const std::uint32_t kOpen = word("\n  <");
+    for (;;) {
+        if (v.size() - p == kEnd.size() && v.substr(p) == kEnd) return true;
+        if (v.size() - p < 4 || four(p) != kOpen) return false;
+        p += 4;
+        q = p;
+        if (!(kNameBytes[b[q]] & 1)) return false;
+        while (kNameBytes[b[q]] & 2) ++q;
+        const std::size_t nameLen = q - p;
+        Flat::Slot e{std::uint32_t(q), 0, std::uint32_t(nameLen)};
+        if (b[q] == '>') {
+            const std::size_t from = q + 1;
+            // Most texts are value texts, which all start alike: one comparison for that part.
+            std::size_t scanFrom = from;
+            if (v.size() - from > kValueStart.size() &&
+                std::memcmp(b + from, kValueStart.data(), kValueStart.size()) == 0)
+                scanFrom += kValueStart.size();
+            const std::size_t i = endOfText(b, scanFrom, v.size());
+            if (i == kNoEnd) return false;
+            if (b[i] != '<' || i == from || v.size() - i < nameLen + 3 || b[i + 1] != '/' ||
+                b[i + 2 + nameLen] != '>')
+                return false;
+            for (std::size_t k = 0; k < nameLen; ++k)
+                if (b[i + 2 + k] != b[p + k]) return false;
+            // text the XML library drops (spaces and line feeds only) is not flat
+            if (b[from] == ' ' || b[from] == '\n') {
+                std::size_t k = from;
+                while (k < i && (b[k] == ' ' || b[k] == '\n')) ++k;
+                if (k == i) return false;
+            }
+            e.len = std::uint32_t(i + 3 + nameLen - q);
+        } else if (v.size() - q >= 3 && b[q] == ' ' && b[q + 1] == '/' && b[q + 2] == '>') {
+            e.len = 3;
+        } else {
+            return false;
+        }
+        p = q + e.len;
+        f.slots.push_back(e);
+    }
+}
+
+// A store file read: the flat text and its layout, or the XML library's tree.
+struct Loaded {
+    pugi::xml_document doc;
+    Flat flat;
+    bool isFlat = false;
+    std::uint64_t seq = 0;
+    pugi::xml_document& tree() {
+        if (isFlat) {
+            isFlat = false;
+            doc.load_buffer(flat.text.data(), flat.text.size(), pugi::parse_default | pugi::parse_declaration,
+                            pugi::encoding_utf8);
+        }
+        return doc;
+    }
 };
 
-// Decrypts (in place) and parses a store file's bytes; on failure `reason` says why (never
+std::uint64_t sequenceOf(pugi::xml_document& doc);
+
+// Decrypts (in place) and reads a store file's bytes; on failure `reason` says why (never
 // the key).
-bool decode(ParserBuffer& bytes, const std::string& fileName, pugi::xml_document& out, std::string& reason) {
-    if (bytes.size == 0 || bytes.size % kBlock != 0) {
-        reason = "its length (" + std::to_string(bytes.size) + " bytes) is not a whole number of blocks";
+bool decode(std::string& bytes, const std::string& fileName, Loaded& out, std::string& reason) {
+    if (bytes.size() == 0 || bytes.size() % kBlock != 0) {
+        reason = "its length (" + std::to_string(bytes.size()) + " bytes) is not a whole number of blocks";
         return false;
     }
     std::vector<std::uint8_t> key = SaveStore::KeyFor(fileName);
@@ -382,25 +779,56 @@ bool decode(ParserBuffer& bytes, const std::string& fileName, pugi::xml_document
         return false;
     }
     // Whole blocks without padding: CBC may run in place.
-    std::optional<std::size_t> size = cipherInto(bytes.data, bytes.size, key.data(), false, bytes.data);
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    std::optional<std::size_t> size = cipherInto(data, bytes.size(), key.data(), false, data);
     if (!size || *size == 0) {
         reason = "it could not be decrypted";
         return false;
     }
     std::size_t n = *size;
-    const std::uint8_t* plain = bytes.data;
-    while (n > 0 && plain[n - 1] == 0) --n;
-    pugi::xml_parse_result r = out.load_buffer_inplace_own(
-        bytes.release(), n, pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    while (n > 0 && data[n - 1] == 0) --n;
+    bytes.resize(n);
+    if (readFlat(bytes, out.flat, out.seq)) {
+        out.flat.text = std::move(bytes);
+        out.flat.valid = true;
+        out.isFlat = true;
+        return true;
+    }
+    pugi::xml_parse_result r = out.doc.load_buffer(bytes.data(), bytes.size(),
+                                                   pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) {
         reason = std::string("its content is not a save document (") + r.description() + ")";
         return false;
     }
-    if (out.last_child().type() != pugi::node_element) {
+    if (out.doc.last_child().type() != pugi::node_element) {
         reason = "its content has no root element";
         return false;
     }
+    out.seq = sequenceOf(out.doc);
     return true;
+}
+
+// Takes a read file as the store's document.
+void adopt(Store& s, Loaded& l) {
+    s.forgetIndex();
+    s.forgetFlat();
+    s.seq = l.seq;
+    if (l.isFlat) {
+        s.doc.reset();
+        s.flat = std::move(l.flat);
+        s.domBuilt = false;
+    } else {
+        s.doc = std::move(l.doc);
+        s.domBuilt = true;
+    }
+}
+
+// A new empty tree as the store's document.
+void adoptEmpty(Store& s) {
+    s.forgetIndex();
+    s.forgetFlat();
+    makeEmpty(s.doc);
+    s.domBuilt = true;
 }
 
 // ---------- folders and names ----------
@@ -570,13 +998,22 @@ bool writeDocument(Store& s) {
     const fs::path& folder = s.folder;
     // Numbered even when the write fails: a half-done write may still have left its file.
     if (s.seq < std::numeric_limits<std::uint64_t>::max()) ++s.seq;
-    pugi::xml_node root = rootOf(s.doc);
-    pugi::xml_attribute seq = root.attribute(kSeqAttribute);
-    if (!seq) seq = root.append_attribute(kSeqAttribute);
-    seq.set_value(std::to_string(s.seq).c_str());
+    auto numberTree = [&s] {
+        pugi::xml_node root = rootOf(s.doc);
+        pugi::xml_attribute seq = root.attribute(kSeqAttribute);
+        if (!seq) seq = root.append_attribute(kSeqAttribute);
+        seq.set_value(std::to_string(s.seq).c_str());
+    };
+    // Usually only the seq and a few entries changed: patched into the last text.
+    if (patchFlat(s)) {
+        if (s.domBuilt) numberTree();
+    } else {
+        dom(s);
+        numberTree();
+        serialiseStore(s);
+    }
     State& st = state();
-    std::string& text = st.plain;
-    serialiseInto(s.doc, text);
+    std::string& text = s.flat.text;
     const std::size_t textSize = text.size();
     std::vector<std::string> old = SaveStore::StoreFiles(folder);
     std::error_code ec;
@@ -584,7 +1021,7 @@ bool writeDocument(Store& s) {
     if (ec) return writeFailed("Cannot create save folder " + folder.string() + ": " + ec.message());
     std::optional<std::string> name = drawStoreName(folder);
     if (!name) return writeFailed("Cannot draw a name for a new save file in " + folder.string());
-    // Zero padding to whole blocks, added in place; encrypted into the reused buffer.
+    // Zero padding to whole blocks, added in place for the cipher and taken off again after.
     text.resize((textSize + kBlock - 1) / kBlock * kBlock, '\0');
     std::vector<std::uint8_t> key = SaveStore::KeyFor(*name);
     std::optional<std::size_t> size;
@@ -595,6 +1032,7 @@ bool writeDocument(Store& s) {
         size = cipherInto(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), key.data(), true,
                           st.cipher.data());
     }
+    text.resize(textSize);
     if ((!size || *size == 0) && textSize != 0)
         return writeFailed("Cannot encrypt save file " + (folder / *name).string());
     std::string error;
@@ -629,18 +1067,24 @@ enum class ReadResult { Ok, IoError, Unreadable };
 
 // A regular file's bytes (through links) into `out`; false when it is missing, not a regular
 // file or cannot be read. O_NONBLOCK: a fifo put there must not hang the load.
-bool readWhole(const fs::path& file, ParserBuffer& out) {
+bool readWhole(const fs::path& file, std::string& out) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !out.allocate(std::size_t(st.st_size))) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
     }
     const std::size_t want = std::size_t(st.st_size);
+    try {
+        out.resize(want);
+    } catch (const std::exception&) {  // a file too large to hold is one that cannot be read
+        ::close(fd);
+        return false;
+    }
     std::size_t got = 0;
     while (got < want) {
-        ssize_t n = ::read(fd, out.data + got, want - got);
+        ssize_t n = ::read(fd, out.data() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
@@ -650,13 +1094,12 @@ bool readWhole(const fs::path& file, ParserBuffer& out) {
         got += std::size_t(n);
     }
     ::close(fd);
-    out.size = got;
+    out.resize(got);
     return true;
 }
 
-ReadResult readFile(const fs::path& folder, const std::string& fileName, pugi::xml_document& out,
-                    std::string& reason) {
-    ParserBuffer bytes;
+ReadResult readFile(const fs::path& folder, const std::string& fileName, Loaded& out, std::string& reason) {
+    std::string bytes;
     if (!readWhole(folder / fileName, bytes)) {
         reason = "it cannot be read";
         return ReadResult::IoError;
@@ -671,29 +1114,35 @@ struct Scan {
         std::string name;
         std::uint64_t seq = 0;
         fs::file_time_type mtime;
-        pugi::xml_document doc;
+        Loaded file;
     };
     std::vector<std::unique_ptr<Complete>> complete;
     std::vector<std::pair<std::string, std::string>> unreadable;  // name, reason
     std::vector<std::string> cannotRead;
 };
 
-Scan scanFolder(const fs::path& folder) {
+// `names`: the folder's store files, sorted, as StoreFiles gives them.
+Scan scanFolder(const fs::path& folder, const std::vector<std::string>& names) {
     Scan out;
-    for (const std::string& name : SaveStore::StoreFiles(folder)) {
+    for (const std::string& name : names) {
         auto c = std::make_unique<Scan::Complete>();
         std::string reason;
-        switch (readFile(folder, name, c->doc, reason)) {
+        switch (readFile(folder, name, c->file, reason)) {
             case ReadResult::Ok: {
                 c->name = name;
-                c->seq = sequenceOf(c->doc);
-                std::error_code ec;
-                c->mtime = fs::last_write_time(folder / name, ec);
+                c->seq = c->file.seq;
                 out.complete.push_back(std::move(c));
                 break;
             }
             case ReadResult::IoError: out.cannotRead.push_back(name); break;
             case ReadResult::Unreadable: out.unreadable.emplace_back(name, reason); break;
+        }
+    }
+    // the times only tell apart files of one seq: not looked up for a folder of one file
+    if (out.complete.size() > 1) {
+        for (auto& c : out.complete) {
+            std::error_code ec;
+            c->mtime = fs::last_write_time(folder / c->name, ec);
         }
     }
     std::sort(out.complete.begin(), out.complete.end(), [](const auto& a, const auto& b) {
@@ -703,6 +1152,8 @@ Scan scanFolder(const fs::path& folder) {
     });
     return out;
 }
+
+Scan scanFolder(const fs::path& folder) { return scanFolder(folder, SaveStore::StoreFiles(folder)); }
 
 // Temporary files of writes that never finished ("<name>.tmp", and the scratch store of a
 // new save) are of no use to anyone: the write they belong to did not happen.
@@ -731,17 +1182,24 @@ bool removeFiles(const fs::path& folder, const std::vector<std::string>& names, 
     return removed;
 }
 
-void removeLeftovers(const fs::path& folder) {
-    std::vector<std::string> leftovers;
+// Removes the leftovers and gives the store files (as StoreFiles), from one listing: the two
+// kinds of names never meet.
+std::vector<std::string> removeLeftovers(const fs::path& folder) {
+    std::vector<std::string> leftovers, stores;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::error_code typeEc;
-        fs::file_type type = it->symlink_status(typeEc).type();
-        if ((type == fs::file_type::regular || type == fs::file_type::symlink) && isLeftover(name))
-            leftovers.push_back(std::move(name));
+        if (isLeftover(name)) {
+            fs::file_type type = it->symlink_status(typeEc).type();
+            if (type == fs::file_type::regular || type == fs::file_type::symlink) leftovers.push_back(std::move(name));
+        } else if (SaveStore::IsStoreName(name) && !it->is_directory(typeEc)) {
+            stores.push_back(std::move(name));
+        }
     }
     removeFiles(folder, leftovers, "unfinished save file");
+    std::sort(stores.begin(), stores.end());
+    return stores;
 }
 
 // A new empty store. The empty document is written plain as "temp" and read back, so a
@@ -749,6 +1207,8 @@ void removeLeftovers(const fs::path& folder) {
 // fresh name and the temp file removed.
 void createNew(Store& s) {
     s.forgetIndex();
+    s.forgetFlat();
+    s.domBuilt = true;
     pugi::xml_document empty;
     makeEmpty(empty);
     fs::path temp = s.folder / kTempName;
@@ -759,7 +1219,7 @@ void createNew(Store& s) {
                     s.doc.last_child().type() == pugi::node_element;
     if (!readBack) {
         if (!error.empty()) engine::log::warning("Cannot write " + temp.string() + ": " + error);
-        makeEmpty(s.doc);
+        adoptEmpty(s);
     }
     s.readBlocked = false;
     s.clearedWhileBlocked = false;
@@ -789,19 +1249,14 @@ void loadStore(Store& s) {
     s.forgetIndex();
     if (state().memoryOnly) {
         Scan scan = scanFolder(s.folder);
-        if (scan.complete.empty()) {
-            makeEmpty(s.doc);
-        } else {
-            s.doc = std::move(scan.complete.front()->doc);
-            s.seq = scan.complete.front()->seq;
-        }
+        if (scan.complete.empty()) adoptEmpty(s);
+        else adopt(s, scan.complete.front()->file);
         return;
     }
     std::error_code ec;
     fs::create_directories(s.folder, ec);
     if (ec) engine::log::error("Cannot create save folder " + s.folder.string() + ": " + ec.message());
-    removeLeftovers(s.folder);
-    Scan scan = scanFolder(s.folder);
+    Scan scan = scanFolder(s.folder, removeLeftovers(s.folder));
     bool blocked = false;
     for (const std::string& name : scan.cannotRead) {
         engine::log::error("Cannot read save file " + (s.folder / name).string() +
@@ -814,13 +1269,12 @@ void loadStore(Store& s) {
     s.clearedWhileBlocked = false;
     if (scan.complete.empty()) {
         s.seq = 0;
-        if (blocked) makeEmpty(s.doc);
+        if (blocked) adoptEmpty(s);
         else createNew(s);
         return;
     }
     Scan::Complete& newest = *scan.complete.front();
-    s.doc = std::move(newest.doc);
-    s.seq = newest.seq;
+    adopt(s, newest.file);
     if (blocked || scan.complete.size() == 1) return;
     std::vector<std::string> older;
     for (std::size_t i = 1; i < scan.complete.size(); ++i) older.push_back(scan.complete[i]->name);
@@ -845,11 +1299,13 @@ bool retryBlockedRead(Store& s) {
         Scan::Complete& newest = *scan.complete.front();
         s.seq = std::max(s.seq, newest.seq);
         if (!s.clearedWhileBlocked) {
-            pugi::xml_node target = rootOf(newest.doc);
-            for (pugi::xml_node e : rootOf(s.doc).children())
+            pugi::xml_document& newer = newest.file.tree();
+            pugi::xml_node target = rootOf(newer);
+            for (pugi::xml_node e : rootOf(dom(s)).children())
                 if (e.type() == pugi::node_element) SaveStore::SetFrom(target, e.name(), e.text().get());
-            s.doc = std::move(newest.doc);
+            s.doc = std::move(newer);
             s.forgetIndex();
+            s.forgetFlat();
         }
     }
     s.readBlocked = false;
@@ -967,9 +1423,16 @@ void setIn(Store& s, const std::string& name, const T& value) {
 template <SaveValue T>
 T getIn(Store& s, const std::string& name) {
     if (!checkName(name)) return T{};
-    pugi::xml_node node = findEntry(s, name);
-    if (!node) return T{};
-    std::optional<T> v = SaveStore::ParseValueText<T>(node.text().get());
+    std::optional<T> v;
+    if (!s.domBuilt) {
+        const Flat::Slot* e = findFlatEntry(s, name);
+        if (!e) return T{};
+        v = SaveStore::ParseValueText<T>(flatEntryText(s, *e));
+    } else {
+        pugi::xml_node node = findEntry(s, name);
+        if (!node) return T{};
+        v = SaveStore::ParseValueText<T>(node.text().get());
+    }
     if (!v) {
         engine::log::error("Save entry '" + name + "' holds an unreadable value; using the default");
         return T{};
@@ -1324,7 +1787,7 @@ std::vector<std::string> SaveStore::StoreFiles(const fs::path& folder) {
 std::string SaveStore::MainDocumentText() {
     std::lock_guard lock(state().mutex);
     ensureMain();
-    return serialise(state().main.doc);
+    return serialise(dom(state().main));
 }
 
 void SaveStore::KeepInMemoryOnly() {
@@ -1339,7 +1802,10 @@ void SaveStore::ResetForTests() {
     std::lock_guard lock(st.mutex);
     st.mainLoaded = false;
     st.main.doc.reset();
+    st.main.domBuilt = true;
     st.main.forgetIndex();
+    st.main.forgetFlat();
+    st.main.flat.text.clear();
     st.main.readBlocked = false;
     st.main.clearedWhileBlocked = false;
     st.main.seq = 0;
