@@ -395,9 +395,31 @@ bool bodiesOverlap(Body& a, Body& b) {
     return false;
 }
 
+// Whether the fixture's shape holds `p`: the shapes' own point tests, written out for the
+// two kinds colliders make so a press pays no virtual call into the library per candidate.
+inline bool fixtureHolds(const b2Fixture* f, b2Vec2 p) {
+    const b2Shape* shape = f->GetShape();
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    switch (f->GetType()) {
+        case b2Shape::e_circle: {
+            auto* c = static_cast<const b2CircleShape*>(shape);
+            b2Vec2 d = p - (xf.p + b2Mul(xf.q, c->m_p));
+            return b2Dot(d, d) <= c->m_radius * c->m_radius;
+        }
+        case b2Shape::e_polygon: {
+            auto* g = static_cast<const b2PolygonShape*>(shape);
+            b2Vec2 local = b2MulT(xf.q, p - xf.p);
+            for (int32 i = 0; i < g->m_count; ++i)
+                if (b2Dot(g->m_normals[i], local - g->m_vertices[i]) > 0.0f) return false;
+            return true;
+        }
+        default: return f->TestPoint(p);
+    }
+}
+
 bool containsPoint(Body& b, b2Vec2 p) {
     for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext())
-        if (f->TestPoint(p)) return true;
+        if (fixtureHolds(f, p)) return true;
     return false;
 }
 
@@ -555,7 +577,7 @@ std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask, float minDep
     std::vector<Collider2D*> out;
     b2Vec2 p(point.x, point.y);
     queryAABB(pointBox(p), [&](b2Fixture* f) {
-        if (!f->TestPoint(p)) return;
+        if (!fixtureHolds(f, p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
         if (b.stamp == stamp || b.z < minDepth || b.z > maxDepth || !inMask(b, c, layerMask)) return;
@@ -622,7 +644,7 @@ void RaycastAll(const physics::Ray3& ray, std::vector<RaycastHit>& out, float ma
         std::uint32_t stamp = ++s.stamp;
         b2Vec2 p(o.x, o.y);
         queryAABB(pointBox(p), [&](b2Fixture* f) {
-            if (!f->TestPoint(p)) return;
+            if (!fixtureHolds(f, p)) return;
             Collider2D* c = colliderOf(f);
             Body& b = Access::body(c);
             float t;
@@ -654,7 +676,7 @@ std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance
     auto usable = [&](Collider2D* c, Body& b) { return (hitTriggers || !c->isTrigger) && inMask(b, c, layerMask); };
     // Colliders under the origin: the ray starts inside them, so it never crosses their edge.
     queryAABB(pointBox(p), [&](b2Fixture* f) {
-        if (!f->TestPoint(p)) return;
+        if (!fixtureHolds(f, p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
         if (b.stamp == stamp || !usable(c, b)) return;
