@@ -73,6 +73,7 @@ void CoroutineHolder::CallAll() {
     // Functions added during the walk are appended and reached in this same frame.
     while (g_walk.index < enumerators.size()) {
         g_walk.currentGone = false;
+        if (g_walk.index + 2 < enumerators.size()) enumerators[g_walk.index + 2].prefetch();
         bool keep = false;
         try {
             // Called in place: the call reads nothing of the vector's element once started

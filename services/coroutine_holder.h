@@ -29,6 +29,8 @@ public:
     // Whether the next frame matters to it; true when it has no way to tell.
     bool NeedsFrame() const { return !body_->needsFrame || body_->needsFrame(); }
     explicit operator bool() const { return body_ != nullptr; }
+    // Asks the cache for the function's body ahead of a call.
+    void prefetch() const { __builtin_prefetch(body_.get()); }
     bool operator==(const PoolableFunction& o) const { return body_ == o.body_; }
 
 private:
