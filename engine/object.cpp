@@ -52,7 +52,10 @@ std::uint64_t g_nextId = 1;
 }
 
 Object::Object() : id_(g_nextId++), token_(std::make_shared<LifeToken>()) { token_->object = this; }
-Object::~Object() { token_->object = nullptr; }
+Object::~Object() {
+    token_->object = nullptr;
+    ++detail::objectsFreed;
+}
 
 std::string Object::toString() const { return name_ + " (" + type().fullName + ")"; }
 

@@ -36,6 +36,13 @@ struct LifeToken {
     Object* object = nullptr;
 };
 
+namespace detail {
+inline std::uint64_t objectsFreed = 0;
+}  // namespace detail
+// Objects freed so far: code holding many raw pointers with their tokens needs to look at
+// the tokens only when this moved since it last did.
+inline std::uint64_t objectsFreed() { return detail::objectsFreed; }
+
 class Object {
 public:
     Object();

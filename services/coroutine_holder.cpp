@@ -21,6 +21,9 @@ struct Walk {
     bool currentGone = false;  // the function being called was released
 };
 Walk g_walk;
+// Functions released during the walk, kept until it ends: the one running may be among them,
+// and the walk calls each in place instead of holding a copy (two atomic counts per call).
+std::vector<PoolableFunction> g_released;
 
 // Clears `running` however the loop ends, also when its routine is stopped with the holder.
 struct RunningFlag {
@@ -50,6 +53,7 @@ bool CoroutineHolder::ReleasePoolable(const Poolable& p) {
     auto it = std::find(enumerators.begin(), enumerators.end(), p);
     if (it == enumerators.end()) return false;
     const std::size_t at = std::size_t(it - enumerators.begin());
+    if (g_walk.active) g_released.push_back(std::move(*it));
     enumerators.erase(it);
     if (g_walk.active) {
         if (at < g_walk.index) --g_walk.index;
@@ -83,11 +87,13 @@ void CoroutineHolder::CallAll() {
     g_walk = Walk{true, 0, false};
     // Functions added during the walk are appended and reached in this same frame.
     while (g_walk.index < enumerators.size()) {
-        Poolable current = enumerators[g_walk.index];  // a copy: it may release itself
         g_walk.currentGone = false;
+        if (g_walk.index + 2 < enumerators.size()) enumerators[g_walk.index + 2].prefetch();
         bool keep = false;
         try {
-            keep = current();
+            // Called in place: the call reads nothing of the vector's element once started
+            // (the list may grow meanwhile), and a released function lives on in g_released.
+            keep = enumerators[g_walk.index]();
         } catch (const std::exception& e) {
             engine::log::info(std::string("Coroutine Catcher :\n") + e.what());
         } catch (...) {
@@ -98,6 +104,7 @@ void CoroutineHolder::CallAll() {
         else if (g_walk.index < enumerators.size()) enumerators.erase(enumerators.begin() + std::ptrdiff_t(g_walk.index));
     }
     g_walk = Walk{};
+    g_released.clear();
 }
 
 engine::Routine CoroutineHolder::BaseLoop() {

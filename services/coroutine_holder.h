@@ -38,6 +38,8 @@ public:
     engine::FrameNeed Need() const { return body_->need ? body_->need() : engine::FrameNeed::now(); }
     bool NeedsFrame() const { return Need().isNow(); }
     explicit operator bool() const { return body_ != nullptr; }
+    // Asks the cache for the function's body ahead of a call.
+    void prefetch() const { __builtin_prefetch(body_.get()); }
     bool operator==(const PoolableFunction& o) const { return body_ == o.body_; }
 
 private:

@@ -112,6 +112,22 @@ struct State {
     std::vector<Collider2D*> found;
     std::vector<float> key;
     std::vector<Collider2D::Piece> pieces;
+    // Counts every change to the bodies' shapes or places (made, moved, rebuilt, dropped,
+    // stepped): a press index built at one count stands while the count does.
+    std::uint64_t bodyEdits = 0;
+    struct PressGrid {
+        struct Entry {
+            b2AABB box;  // the fixture's own box, not the tree's fattened one
+            b2Fixture* fixture;
+        };
+        std::uint64_t builtAt = ~std::uint64_t{0};
+        std::uint64_t treeAt = ~std::uint64_t{0};  // count at the last press answered by the tree
+        std::uint64_t failedAt = ~std::uint64_t{0};  // count at which the layout suited no grid
+        float x0 = 0, y0 = 0, inv = 1;
+        int nx = 0, ny = 0;
+        std::vector<std::uint32_t> start;  // per cell, its first entry; one more at the end
+        std::vector<Entry> entries;
+    } grid;
     State() { world.SetContactFilter(&filter); }
 };
 
@@ -180,6 +196,7 @@ Collider2D* firstEnabledCollider(const GameObject* go) {
 }
 
 void dropBody(Body& b) {
+    ++st().bodyEdits;
     if (b.body) st().world.DestroyBody(b.body);
     b.body = nullptr;
     b.chain.clear();
@@ -244,6 +261,7 @@ bool upToDate(Collider2D* c, const Body& b) {
 
 void rebuild(Collider2D* c, Body& b) {
     State& s = st();
+    ++s.bodyEdits;
     GameObject* go = c->gameObject();
     bool chainSame = b.body && chainMatches(b.chain, go);
     if (!chainSame || b.rbGeneration != s.rbGeneration) {
@@ -384,6 +402,103 @@ b2AABB pointBox(b2Vec2 p) {
     return box;
 }
 
+// A grid of the fixtures' own boxes for point queries, made once the bodies stood still
+// between two presses: a press then reads one cell instead of walking the tree. False when
+// the layout does not suit one (nothing in the world, boxes out of range, too many cells).
+bool buildPressGrid(State& s) {
+    auto& g = s.grid;
+    g.entries.clear();
+    g.start.clear();
+    g.nx = g.ny = 0;
+    float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY, sizes = 0;
+    std::size_t count = 0;
+    for (Collider2D* c : s.registry) {
+        Body& b = Access::body(c);
+        if (!b.body) continue;
+        for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+            const b2AABB& a = f->GetAABB(0);
+            if (!std::isfinite(a.lowerBound.x) || !std::isfinite(a.lowerBound.y) || !std::isfinite(a.upperBound.x) ||
+                !std::isfinite(a.upperBound.y))
+                return false;
+            lx = std::min(lx, a.lowerBound.x), ly = std::min(ly, a.lowerBound.y);
+            hx = std::max(hx, a.upperBound.x), hy = std::max(hy, a.upperBound.y);
+            sizes += std::max(a.upperBound.x - a.lowerBound.x, a.upperBound.y - a.lowerBound.y);
+            ++count;
+        }
+    }
+    if (count == 0) return false;
+    // Cells about the size of a typical box, at most four per fixture.
+    float cell = std::max(sizes / float(count), 1e-3f);
+    const float w = hx - lx, h = hy - ly;
+    while ((double(w) / cell + 1) * (double(h) / cell + 1) > 4.0 * double(count) + 16) cell *= 2;
+    g.x0 = lx, g.y0 = ly, g.inv = 1 / cell;
+    g.nx = int(w * g.inv) + 1, g.ny = int(h * g.inv) + 1;
+    auto cellOf = [&](float v, float v0, int n) { return std::clamp(int((v - v0) * g.inv), 0, n - 1); };
+    // Two passes: count per cell, then place.
+    g.start.assign(std::size_t(g.nx) * std::size_t(g.ny) + 1, 0);
+    std::size_t total = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (Collider2D* c : s.registry) {
+            Body& b = Access::body(c);
+            if (!b.body) continue;
+            for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext()) {
+                const b2AABB& a = f->GetAABB(0);
+                int x1 = cellOf(a.lowerBound.x, g.x0, g.nx), x2 = cellOf(a.upperBound.x, g.x0, g.nx);
+                int y1 = cellOf(a.lowerBound.y, g.y0, g.ny), y2 = cellOf(a.upperBound.y, g.y0, g.ny);
+                for (int y = y1; y <= y2; ++y)
+                    for (int x = x1; x <= x2; ++x) {
+                        std::size_t k = std::size_t(y) * std::size_t(g.nx) + std::size_t(x);
+                        if (pass == 0) ++g.start[k + 1], ++total;
+                        else g.entries[g.start[k]++] = {a, f};
+                    }
+            }
+        }
+        if (pass == 0) {
+            if (total > 16 * count + 1024) return false;  // boxes spanning most of the cells
+            for (std::size_t k = 1; k < g.start.size(); ++k) g.start[k] += g.start[k - 1];
+            g.entries.resize(total);
+        }
+    }
+    // The placing pass moved each start to its cell's end: shift back.
+    for (std::size_t k = g.start.size() - 1; k > 0; --k) g.start[k] = g.start[k - 1];
+    g.start[0] = 0;
+    return true;
+}
+
+// Calls fn for every fixture whose own box holds `p` (in no set order).
+template <class F>
+void fixturesAtPoint(b2Vec2 p, F& fn) {
+    State& s = st();
+    auto& g = s.grid;
+    if (g.builtAt != s.bodyEdits) {
+        if (g.treeAt != s.bodyEdits || g.failedAt == s.bodyEdits) {
+            // The first press since a change: the tree answers, as most presses of a moving
+            // world will.
+            g.treeAt = s.bodyEdits;
+            queryAABB(pointBox(p), std::move(fn));
+            return;
+        }
+        g.builtAt = buildPressGrid(s) ? s.bodyEdits : ~std::uint64_t{0};
+        if (g.builtAt != s.bodyEdits) {
+            g.failedAt = s.bodyEdits;
+            queryAABB(pointBox(p), std::move(fn));
+            return;
+        }
+    }
+    const float fx = (p.x - g.x0) * g.inv, fy = (p.y - g.y0) * g.inv;
+    if (!(fx >= 0 && fy >= 0 && fx < float(g.nx) && fy < float(g.ny))) {
+        // Outside the grid: only a box touching its far edge can still hold the point.
+        if (!(fx >= 0 && fy >= 0 && fx <= float(g.nx) && fy <= float(g.ny))) return;
+    }
+    const std::size_t k = std::size_t(std::min(int(fy), g.ny - 1)) * std::size_t(g.nx) + std::size_t(std::min(int(fx), g.nx - 1));
+    for (std::uint32_t i = g.start[k], e = g.start[k + 1]; i < e; ++i) {
+        const auto& en = g.entries[i];
+        if (p.x >= en.box.lowerBound.x && p.x <= en.box.upperBound.x && p.y >= en.box.lowerBound.y &&
+            p.y <= en.box.upperBound.y)
+            fn(en.fixture);
+    }
+}
+
 bool fixturesOverlap(b2Fixture* f, b2Fixture* g) {
     return b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(), g->GetBody()->GetTransform());
 }
@@ -395,9 +510,31 @@ bool bodiesOverlap(Body& a, Body& b) {
     return false;
 }
 
+// Whether the fixture's shape holds `p`: the shapes' own point tests, written out for the
+// two kinds colliders make so a press pays no virtual call into the library per candidate.
+inline bool fixtureHolds(const b2Fixture* f, b2Vec2 p) {
+    const b2Shape* shape = f->GetShape();
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    switch (f->GetType()) {
+        case b2Shape::e_circle: {
+            auto* c = static_cast<const b2CircleShape*>(shape);
+            b2Vec2 d = p - (xf.p + b2Mul(xf.q, c->m_p));
+            return b2Dot(d, d) <= c->m_radius * c->m_radius;
+        }
+        case b2Shape::e_polygon: {
+            auto* g = static_cast<const b2PolygonShape*>(shape);
+            b2Vec2 local = b2MulT(xf.q, p - xf.p);
+            for (int32 i = 0; i < g->m_count; ++i)
+                if (b2Dot(g->m_normals[i], local - g->m_vertices[i]) > 0.0f) return false;
+            return true;
+        }
+        default: return f->TestPoint(p);
+    }
+}
+
 bool containsPoint(Body& b, b2Vec2 p) {
     for (b2Fixture* f = b.body->GetFixtureList(); f; f = f->GetNext())
-        if (f->TestPoint(p)) return true;
+        if (fixtureHolds(f, p)) return true;
     return false;
 }
 
@@ -472,6 +609,7 @@ void fixedStep() {
         if (Access::body(c).drives) dynamic = true;
     if (dynamic) {
         s.world.Step(Time::fixedDeltaTime, 8, 3);
+        ++s.bodyEdits;
         writeBack();
     }
     std::vector<Pair> next;
@@ -509,6 +647,7 @@ void registerCollider(Collider2D* c) {
     if (s.registry.empty()) ensureHook();
     b.index = int(s.registry.size());
     s.registry.push_back(c);
+    ++s.bodyEdits;
     sync(c);
 }
 
@@ -526,6 +665,7 @@ void unregisterCollider(Collider2D* c, bool siblings = true) {
     Access::body(s.registry[i]).index = int(i);
     s.registry.pop_back();
     b.index = -1;
+    ++s.bodyEdits;
 }
 
 // Far enough along any direction from `o` to leave every collider behind.
@@ -554,14 +694,15 @@ std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask, float minDep
     std::uint32_t stamp = ++s.stamp;
     std::vector<Collider2D*> out;
     b2Vec2 p(point.x, point.y);
-    queryAABB(pointBox(p), [&](b2Fixture* f) {
-        if (!f->TestPoint(p)) return;
+    auto each = [&](b2Fixture* f) {
+        if (!fixtureHolds(f, p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
         if (b.stamp == stamp || b.z < minDepth || b.z > maxDepth || !inMask(b, c, layerMask)) return;
         b.stamp = stamp;
         out.push_back(c);
-    });
+    };
+    fixturesAtPoint(p, each);
     std::sort(out.begin(), out.end(), [](Collider2D* a, Collider2D* b) {
         float za = Access::body(a).z, zb = Access::body(b).z;
         return za != zb ? za < zb : earlierCreated(a, b);
@@ -621,15 +762,16 @@ void RaycastAll(const physics::Ray3& ray, std::vector<RaycastHit>& out, float ma
         // Straight along z, the ray meets every plane at the same point: one tree query.
         std::uint32_t stamp = ++s.stamp;
         b2Vec2 p(o.x, o.y);
-        queryAABB(pointBox(p), [&](b2Fixture* f) {
-            if (!f->TestPoint(p)) return;
+        auto each = [&](b2Fixture* f) {
+            if (!fixtureHolds(f, p)) return;
             Collider2D* c = colliderOf(f);
             Body& b = Access::body(c);
             float t;
             if (b.stamp == stamp || !usable(c, b, t)) return;
             b.stamp = stamp;
             take(c, b, t, {p.x, p.y});
-        });
+        };
+        fixturesAtPoint(p, each);
     } else {
         for (Collider2D* c : s.registry) {
             Body& b = Access::body(c);
@@ -654,7 +796,7 @@ std::vector<RaycastHit> RaycastAll2D(Vec2 origin, Vec2 direction, float distance
     auto usable = [&](Collider2D* c, Body& b) { return (hitTriggers || !c->isTrigger) && inMask(b, c, layerMask); };
     // Colliders under the origin: the ray starts inside them, so it never crosses their edge.
     queryAABB(pointBox(p), [&](b2Fixture* f) {
-        if (!f->TestPoint(p)) return;
+        if (!fixtureHolds(f, p)) return;
         Collider2D* c = colliderOf(f);
         Body& b = Access::body(c);
         if (b.stamp == stamp || !usable(c, b)) return;

@@ -41,7 +41,10 @@ public:
 
     Ref<Sprite> sprite;
     Color color = Color::white();
-    std::string sortingLayerName = "Default";
+    // Every sprite renderer's layer-name write stamps this one stamp: code that keeps names
+    // set (layer sorting) reads them again only after some write.
+    static inline ChangeStamp layerNamesChanged{};
+    Tracked<std::string> sortingLayerName{"Default", &layerNamesChanged};
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;

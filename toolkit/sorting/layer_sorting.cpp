@@ -25,6 +25,7 @@ namespace {
 struct SortingFields {
     int* order = nullptr;
     std::string* layer = nullptr;
+    bool stamped = false;
 };
 // The renderers are final classes, so comparing the exact type is enough, and cheaper than
 // a cast search: this runs for every renderer of every moving object each frame.
@@ -33,11 +34,11 @@ bool take(engine::Component* c, SortingFields& f) {
     static_assert(std::is_final_v<R>);
     if (typeid(*c) != typeid(R)) return false;
     auto* r = static_cast<R*>(c);
-    f = {&r->sortingOrder, &r->sortingLayerName};
+    f = {&r->sortingOrder, &r->sortingLayerName, std::is_same_v<R, engine::SpriteRenderer>};
     return true;
 }
 // Equal text of n bytes, for names of a few letters: two overlapping word compares instead
-// of a library call or a byte loop, run for every renderer at every move.
+// of a library call or a byte loop.
 bool sameText(const char* a, const char* b, std::size_t n) {
     auto word = [](const char* p, auto w) {
         std::memcpy(&w, p, sizeof w);
@@ -87,7 +88,10 @@ void LayerSorting::visit(engine::Visitor& v) {
     WW_FIELD(v, newLayer);
 }
 
-int LayerSorting::Offset(Direction d, engine::Vec3 p) {
+namespace {
+// The offset along one axis; inline for the per-frame path.
+inline int offsetOf(LayerSorting::Direction d, engine::Vec3 p) {
+    using Direction = LayerSorting::Direction;
     float coordinate = 0;
     int sign = 1;
     switch (d) {
@@ -102,6 +106,9 @@ int LayerSorting::Offset(Direction d, engine::Vec3 p) {
     float scaled = coordinate * 100.0f;
     return sign * int(std::nearbyint(scaled));
 }
+}  // namespace
+
+int LayerSorting::Offset(Direction d, engine::Vec3 p) { return offsetOf(d, p); }
 
 void LayerSorting::buildSlots() {
     _slots.clear();
@@ -110,28 +117,53 @@ void LayerSorting::buildSlots() {
         engine::Component* c = s.renderer.get();
         SortingFields f = SortingFieldsOf(c);
         if (!f.order) continue;
-        _slots.push_back({c->token().get(), f.order, f.layer, s.order});
+        _slots.push_back({c->token().get(), f.order, f.layer, s.order, f.stamped});
         _slotTokens.push_back(c->token());
     }
     _slotsFor = sprites.data();
     _slotsCount = sprites.size();
+    _freedSeen = engine::objectsFreed();
+    _namesSet = false;
+}
+
+void LayerSorting::dropDeadSlots() {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _slots.size(); ++i) {
+        if (!_slots[i].alive->object) continue;  // the renderer is gone
+        _slots[kept] = _slots[i];
+        _slotTokens[kept] = std::move(_slotTokens[i]);
+        ++kept;
+    }
+    _slots.resize(kept);
+    _slotTokens.resize(kept);
+    _freedSeen = engine::objectsFreed();
 }
 
 void LayerSorting::Apply() {
     if (_layerNameOf != sortingLayer.id || _layerName.empty()) {
         _layerName = engine::render::sortingLayerName(sortingLayer.id);
         _layerNameOf = sortingLayer.id;
+        _namesSet = false;
     }
     if (_slotsFor != sprites.data() || _slotsCount != sprites.size()) buildSlots();
+    // The tokens matter only when some object was freed since they were last read.
+    if (_freedSeen != engine::objectsFreed()) dropDeadSlots();
+    // Names are set back only where other code changed them. A sprite renderer's write
+    // stamps the shared stamp, so while it stands still their names need no look; the other
+    // renderers' names are compared each time.
+    const bool allNames = !_namesSet || engine::SpriteRenderer::layerNamesChanged.at != _namesSeen;
     const std::size_t n = _layerName.size();
     const char* name = _layerName.data();
+    const int offset = lastPosition;
     for (const Slot& s : _slots) {
-        if (!s.alive->object) continue;  // the renderer is gone
-        *s.order = s.own + lastPosition;
-        // Set back only when other code changed it: the usual case is one length compare
-        // and a few bytes.
-        if (s.layer->size() != n || !sameText(s.layer->data(), name, n)) *s.layer = _layerName;
+        *s.order = s.own + offset;
+        if ((allNames || !s.stamped) && (s.layer->size() != n || !sameText(s.layer->data(), name, n))) {
+            if (s.stamped) *static_cast<engine::Tracked<std::string>*>(s.layer) = _layerName;  // stamps, for other sorters
+            else *s.layer = _layerName;
+        }
     }
+    _namesSeen = engine::SpriteRenderer::layerNamesChanged.at;
+    _namesSet = true;
 }
 
 void LayerSorting::onEnable() {
@@ -154,7 +186,7 @@ void LayerSorting::onEnable() {
     }
     // Only a move (of itself or a parent) or a new layer gives Compute work to do.
     _compute = CoroutineHolder::Poolable([this] { return Compute(); },
-                                         [this] { return newLayer != sortingLayer.id || transform()->changedSince(_seenAt); });
+                                         [this] { return newLayer != sortingLayer.id || placement()->changedSince(_seenAt); });
     CoroutineHolder::HoldPoolable(_compute);
 }
 
@@ -165,12 +197,22 @@ void LayerSorting::onDisable() {
 
 void LayerSorting::onDestroy() { onDisable(); }
 
+engine::Transform* LayerSorting::placement() {
+    const std::uint64_t freed = engine::objectsFreed();
+    if (freed != _transformFreedSeen || !_transform) {
+        _transform = transform();
+        _transformFreedSeen = freed;
+    }
+    return _transform;
+}
+
 bool LayerSorting::Compute() {
     // Unmoved (itself and its parents) with the same layer: the orders already stand.
     const std::uint64_t now = engine::changeClock();
-    if (newLayer == sortingLayer.id && !transform()->changedSince(_seenAt)) return true;
+    const engine::Transform* t = placement();
+    if (newLayer == sortingLayer.id && !t->changedSince(_seenAt)) return true;
     _seenAt = now;
-    int offset = Offset(direction, transform()->position());
+    int offset = offsetOf(direction, t->position());
     if (offset == lastPosition && newLayer == sortingLayer.id) return true;
     sortingLayer.id = newLayer;
     lastPosition = offset;

@@ -2,6 +2,7 @@
 // Drawing order that follows position: every renderer (sprite, particle system, line) under a
 // LayerSorting object gets an order in layer offset by the object's position along one axis. Also the records that
 // name a sorting layer or a physics layer in content, and a replaceable layer-name table.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,12 +71,22 @@ private:
         int* order;
         std::string* layer;
         int own;
+        bool stamped;  // a sprite renderer: its name writes stamp SpriteRenderer::layerNamesChanged
     };
     std::vector<Slot> _slots;
     std::vector<std::shared_ptr<engine::LifeToken>> _slotTokens;  // keeps the tokens above
     const SpriteOrderChild* _slotsFor = nullptr;
     std::size_t _slotsCount = 0;
+    std::uint64_t _freedSeen = 0;      // engine::objectsFreed() when the tokens were last read
+    std::uint64_t _namesSeen = 0;      // the sprite renderers' name stamp after the last Apply
+    bool _namesSet = false;            // every slot had the layer name at that time
     void buildSlots();
+    void dropDeadSlots();
+    // The object's transform, looked up again only after some object was freed (a rect
+    // transform taking the plain one's place frees it).
+    engine::Transform* placement();
+    engine::Transform* _transform = nullptr;
+    std::uint64_t _transformFreedSeen = ~std::uint64_t{0};
 };
 
 // The physics-layer name table; without one the engine's names are used.

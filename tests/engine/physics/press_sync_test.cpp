@@ -229,6 +229,75 @@ TEST_F(PressSync, OverlappingHitsKeepTheirOrderAfterMoves) {
     }
 }
 
+// Presses repeated over a still world are answered from an index of the colliders' boxes
+// once the world stood still between two presses; after each change the answers must still
+// be every collider holding the point, as each collider's own test says, on the first press
+// after the change and on the ones after it.
+TEST_F(PressSync, RepeatedPressesFindWhatEachColliderHolds) {
+    std::vector<Collider2D*> cols{target};
+    for (int i = 0; i < 40; ++i) {
+        GameObject* g = object("Mixed", {float(i % 8) * 1.3f - 5, float(i / 8) * 1.1f - 3, float(i % 5)}, {0, 0, float(i * 17 % 90)});
+        Collider2D* c;
+        if (i % 3 == 0) {
+            auto* circle = g->addComponent<CircleCollider2D>();
+            circle->radius = 0.4f + float(i % 4) * 0.2f;
+            circle->offset = {0.3f, -0.2f};
+            c = circle;
+        } else {
+            auto* box = g->addComponent<BoxCollider2D>();
+            box->size = {0.6f + float(i % 5) * 0.3f, 0.5f + float(i % 3) * 0.4f};
+            c = box;
+        }
+        c->isTrigger = i % 7 == 0;
+        cols.push_back(c);
+    }
+    auto* wide = object("Wide", {0, 0, 9})->addComponent<BoxCollider2D>();  // under every point
+    wide->size = {40, 40};
+    cols.push_back(wide);
+    auto expectedAt = [&](Vec2 p) {
+        std::vector<Collider2D*> want;
+        for (auto* c : cols)
+            if (c->isActive() && c->OverlapPoint(p)) want.push_back(c);
+        std::sort(want.begin(), want.end());
+        return want;
+    };
+    auto pressSorted = [&](Vec2 p) {
+        auto got = pressAt(p);
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    auto checkAll = [&] {
+        for (int round = 0; round < 3; ++round)
+            for (float x = -7; x <= 7; x += 0.37f)
+                for (float y = -5; y <= 5; y += 0.41f)
+                    ASSERT_EQ(pressSorted({x, y}), expectedAt({x, y})) << "round " << round << " at " << x << ", " << y;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changed", [] {}},
+        {"one moved", [&] { cols[5]->transform()->localPosition = {2.2f, 1.7f, 0}; }},
+        {"one turned", [&] { cols[8]->transform()->setLocalEulerAngles({0, 0, 45}); }},
+        {"one grown", [&] { static_cast<BoxCollider2D*>(cols[2])->size = {3, 0.2f}; }},
+        {"one disabled", [&] { cols[11]->setEnabled(false); }},
+        {"one far away widens the area", [&] {
+             auto* far = object("Far", {60, 60, 0})->addComponent<BoxCollider2D>();
+             cols.push_back(far);
+             cols[4]->transform()->localPosition = {6.5f, -4.5f, 0};
+         }},
+        {"the wide one goes", [&] {
+             destroyImmediate(wide->gameObject());
+             cols.erase(std::find(cols.begin(), cols.end(), wide));
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        checkAll();
+    }
+}
+
 // ------------------------------------------------------------------ changed since
 
 class TransformChanges : public ww::test::PhysicsFixture {};

@@ -294,6 +294,82 @@ TEST_F(LayerSortingTest, ANameOfTheSameLengthChangedElsewhereIsSetBack) {
     }
 }
 
+// While no sprite renderer's name is written anywhere the sorting does not read them; every
+// way of writing one is seen at the next move, in a row of changes on one scene, each set
+// back by a single frame. Lines keep their own name check.
+TEST_F(LayerSortingTest, EveryWayOfChangingANameIsSetBackAtTheNextMove) {
+    auto* root = GameObject::create("Piece");
+    root->setActive(false);
+    auto* a = sprite(root, "A", 1);
+    auto* b = sprite(root, "B", 2);
+    auto* line = GameObject::create("Line", root)->addComponent<LineRenderer>();
+    auto* ls = root->addComponent<LayerSorting>();
+    ls->sortingLayer.id = render::sortingLayerId("Background");
+    root->setActive(true);
+    // A second sorting over its own sprite, which writes names of its own.
+    auto* other = GameObject::create("Other");
+    other->setActive(false);
+    auto* c = sprite(other, "C", 0);
+    auto* otherSorting = other->addComponent<LayerSorting>();
+    other->setActive(true);
+    app::step();
+    ASSERT_EQ(a->sortingLayerName, "Background");
+    ASSERT_EQ(c->sortingLayerName, "Default");
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<std::string()> changed;  // the name to set back
+    } cases[] = {
+        {"assigned", [&] { a->sortingLayerName = "Drag"; }, [&] { return std::string(a->sortingLayerName); }},
+        {"assigned on the second renderer", [&] { b->sortingLayerName = "Default"; }, [&] { return std::string(b->sortingLayerName); }},
+        {"read from content", [&] { content::readFields(*b, {{"sortingLayerName", "Drag"}}, "test.json", "/fields"); },
+         [&] { return std::string(b->sortingLayerName); }},
+        {"assigned from another renderer's name", [&] { a->sortingLayerName = c->sortingLayerName; },
+         [&] { return std::string(a->sortingLayerName); }},
+        {"assigned, then the other sorting writes its own", [&] {
+             a->sortingLayerName = "Drag";
+             otherSorting->SetNewSortingLayer(render::sortingLayerId("Drag"));
+             app::step();  // the other sorting applies its layer; this one has not moved
+         }, [&] { return std::string(a->sortingLayerName); }},
+        {"a line's name", [&] { line->sortingLayerName = "Drag"; }, [&] { return line->sortingLayerName; }},
+    };
+    float x = 0;
+    for (auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        cs.change();
+        EXPECT_NE(cs.changed(), "Background") << "the change took";
+        x += 1;
+        root->transform()->localPosition = {x, 0, 0};
+        app::step();
+        EXPECT_EQ(a->sortingLayerName, "Background");
+        EXPECT_EQ(b->sortingLayerName, "Background");
+        EXPECT_EQ(line->sortingLayerName, "Background");
+        EXPECT_EQ(a->sortingOrder, 1 + int(x) * 100);
+    }
+    EXPECT_EQ(c->sortingLayerName, "Drag") << "the other sorting's own names stand";
+}
+
+// A renderer freed while the sorting holds it is dropped at the next move, however many
+// frames later that is; the others keep following.
+TEST_F(LayerSortingTest, ARendererFreedBetweenMovesIsLeftAlone) {
+    auto* root = GameObject::create("Piece");
+    root->setActive(false);
+    auto* a = sprite(root, "A", 1);
+    auto* gone = sprite(root, "Gone", 2);
+    auto* b = sprite(root, "B", 3);
+    root->addComponent<LayerSorting>();
+    root->setActive(true);
+    app::step();
+    destroy(gone);
+    app::step();  // freed here, nothing moved
+    app::step();
+    root->transform()->localPosition = {2, 0, 0};
+    app::step();
+    EXPECT_EQ(a->sortingOrder, 201);
+    EXPECT_EQ(b->sortingOrder, 203);
+}
+
 class LayerHolder : public Component {
     WW_TYPE(LayerHolder)
 public:

@@ -465,7 +465,7 @@ TEST_F(CollectionTest, AMaskedPieceMovesItsMaskLayersOnDragAndBandsItsOrders) {
     PointerData press = At(go->transform()->position(), PointerData::TypeEvent::Press);
     item->OnPress(press);
     ASSERT_TRUE(item->isPressed());
-    for (const std::string* layer : {&mask->sortingLayerName, &mask->frontSortingLayerName, &mask->backSortingLayerName,
+    for (const std::string* layer : std::initializer_list<const std::string*>{&mask->sortingLayerName, &mask->frontSortingLayerName, &mask->backSortingLayerName,
                                      &picture->sortingLayerName, &shadow->sortingLayerName, &frame->sortingLayerName})
         EXPECT_EQ(*layer, "Drag");
     PointerData release = At(go->transform()->position(), PointerData::TypeEvent::Release);
