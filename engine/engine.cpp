@@ -242,5 +242,9 @@ void removeHook(int id) {
     auto& h = st().hooks;
     h.erase(std::remove_if(h.begin(), h.end(), [id](auto& x) { return x.id == id; }), h.end());
 }
+bool hasHook(int id) {
+    const auto& h = st().hooks;
+    return std::any_of(h.begin(), h.end(), [id](auto& x) { return x.id == id; });
+}
 
 }  // namespace engine::app

@@ -58,6 +58,8 @@ double sleptSeconds();
 // Adds a function to a phase; returns an id for removeHook.
 int addHook(Phase phase, std::function<void()> fn);
 void removeHook(int id);
+// Whether the hook is still there (a shutdown drops them all; ids are never reused).
+bool hasHook(int id);
 
 }  // namespace app
 }  // namespace engine

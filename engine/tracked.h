@@ -2,9 +2,10 @@
 // Fields that stamp their owner when written, so consumers (physics bodies, draw order)
 // can tell "changed since I last looked" without comparing values.
 //
-// Every write takes the next value of one clock shared by all tracked fields and stores it
-// in the owner's stamp. A consumer keeps the clock value it last saw: if the clock still
-// reads that, nothing tracked changed anywhere; else a stamp newer than it marks a change.
+// Every write that changes the value takes the next value of one clock shared by all
+// tracked fields and stores it in the owner's stamp. A consumer keeps the clock value it
+// last saw: if the clock still reads that, nothing tracked changed anywhere; else a stamp
+// newer than it marks a change.
 //
 // Class values (vectors, rotations, lists) are read as themselves: the field derives from
 // them. Writes must go through assignment; a member written in place (`pos.x = 1`) is not
@@ -55,12 +56,16 @@ public:
     // A copy is a plain value of its own: it stamps nothing.
     Tracked(const Tracked& o) : T(static_cast<const T&>(o)), stamp_(nullptr) {}
     Tracked& operator=(const Tracked& o) { return *this = static_cast<const T&>(o); }
+    // Writing the value it already holds is no change: animations rewrite their poses every
+    // frame they run, and a stamp then would keep the consumers busy for nothing.
     Tracked& operator=(const T& v) {
+        if (static_cast<const T&>(*this) == v) return *this;
         static_cast<T&>(*this) = v;
         touch();
         return *this;
     }
     Tracked& operator=(T&& v) {
+        if (static_cast<const T&>(*this) == v) return *this;
         static_cast<T&>(*this) = std::move(v);
         touch();
         return *this;
@@ -82,6 +87,7 @@ public:
     Tracked(const Tracked& o) : value_(o.value_), stamp_(nullptr) {}
     Tracked& operator=(const Tracked& o) { return *this = o.value_; }
     Tracked& operator=(T v) {
+        if (value_ == v) return *this;
         value_ = v;
         if (stamp_) stampChange(*stamp_);
         return *this;

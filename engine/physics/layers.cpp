@@ -175,7 +175,10 @@ void IgnoreLayerCollision(int a, int b, bool ignore) {
                    " must be within 0..31");
         return;
     }
-    setIgnore(ready(), a, b, ignore);
+    Layers& s = ready();
+    const std::uint32_t before = s.ignore[a];
+    setIgnore(s, a, b, ignore);
+    if (s.ignore[a] != before) ++s.generation;  // the trigger pairs may change
 }
 
 bool GetIgnoreLayerCollision(int a, int b) {

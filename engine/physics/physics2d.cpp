@@ -108,6 +108,10 @@ struct State {
     // Colliders came or went: every body is matched again at the next sync, not only those
     // under the moved transforms.
     bool fullSync = true;
+    // What the last fixed step saw: a step with the same has nothing new to tell.
+    std::uint64_t steppedAt = ~std::uint64_t(0);
+    std::uint32_t steppedRbGeneration = 0;
+    std::uint32_t steppedLayerGeneration = 0;
     std::vector<Transform*> moved;
     std::vector<Collider2D*> found;
     std::vector<float> key;
@@ -144,10 +148,17 @@ void ensureHook() {
     // collider comes, so exactly one is there.
     if (s.hook) app::removeHook(s.hook);
     s.hook = app::addHook(Phase::FixedStep, [] { fixedStep(); });
-    // Bodies still moving need their steps; Box2D puts the still ones to sleep.
+    // Dynamic bodies still moving need their steps (Box2D puts the still ones to sleep).
+    // Without them the world is not stepped, so the other bodies never sleep: a step is due
+    // only when something it reads changed since the last one (placements, shapes, bodies,
+    // layers), since that is all that can change the trigger pairs.
     static const int needSource = app::addFrameNeed([] {
-        for (const b2Body* b = st().world.GetBodyList(); b; b = b->GetNext())
-            if (b->GetType() != b2_staticBody && b->IsAwake() && b->IsEnabled()) return FrameNeed::now();
+        State& s = st();
+        for (const b2Body* b = s.world.GetBodyList(); b; b = b->GetNext())
+            if (b->GetType() == b2_dynamicBody && b->IsAwake() && b->IsEnabled()) return FrameNeed::now();
+        if (s.hook && app::hasHook(s.hook) && (s.steppedAt != changeClock() || s.steppedRbGeneration != s.rbGeneration || s.fullSync ||
+                       s.steppedLayerGeneration != physics::detail::layerGeneration()))
+            return FrameNeed::now();
         return FrameNeed::onEvent();
     });
     (void)needSource;
@@ -620,6 +631,10 @@ void fixedStep() {
     std::set_difference(next.begin(), next.end(), s.pairs.begin(), s.pairs.end(), std::back_inserter(enters), less);
     std::set_intersection(next.begin(), next.end(), s.pairs.begin(), s.pairs.end(), std::back_inserter(stays), less);
     s.pairs = std::move(next);
+    // Taken before the listeners run: what they change is for the next step to see.
+    s.steppedAt = changeClock();
+    s.steppedRbGeneration = s.rbGeneration;
+    s.steppedLayerGeneration = physics::detail::layerGeneration();
     // Everything is known before anyone hears of it, so listeners may change the world.
     for (auto& p : exits) tellBoth(Kind::Exit, p);
     for (auto& p : enters) tellBoth(Kind::Enter, p);

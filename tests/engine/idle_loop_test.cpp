@@ -14,6 +14,7 @@
 #include "engine/gameobject.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
+#include "engine/physics/collider2d.h"
 #include "engine/platform/platform.h"
 #include "engine/reflect.h"
 #include "engine/render/particles.h"
@@ -133,6 +134,15 @@ Routine waitThenMark(bool& flag, double seconds, bool real) {
     else co_await WaitSeconds(seconds);
     flag = true;
 }
+
+// Counts the overlaps it is told of.
+class EnterCount : public Component, public ITriggerListener2D {
+    WW_TYPE(EnterCount)
+public:
+    void onTriggerEnter2D(Collider2D*) override { ++enters; }
+    int enters = 0;
+};
+WW_REGISTER(EnterCount, "Tests.Idle.EnterCount", Component)
 
 class IdleLoop : public ::testing::Test {
 protected:
@@ -284,6 +294,31 @@ TEST_F(IdleLoop, MovingThingsKeepFramesComingAndFinishedOnesStopThem) {
         for (int i = 0; i < 4 && rest == 0; ++i) rest = turn();
         EXPECT_GT(rest, 25) << "at rest, the loop sleeps";
     }
+}
+
+// Colliders without a dynamic body are never stepped to sleep: the loop sleeps while
+// nothing they stand on changes, and a move wakes it for the step that tells the overlap.
+// An animation rewriting a pose it already holds (what a still animator does each frame
+// it runs) is no move.
+TEST_F(IdleLoop, StillCollidersLetTheLoopSleepAndAMoveWakesItForTheirStep) {
+    GameObject* target = GameObject::create("Target");
+    target->addComponent<BoxCollider2D>()->isTrigger = true;
+    GameObject* piece = GameObject::create("Piece");
+    piece->transform()->localPosition = Vec3{5, 0, 0};
+    piece->addComponent<BoxCollider2D>();
+    auto* heard = piece->addComponent<EnterCount>();
+    const int settle = turnsUntil([] { return app::nextFrameNeeded().onEventOnly(); }, 20);
+    EXPECT_LT(settle, 20) << "colliders at rest kept asking for frames";
+    EXPECT_EQ(heard->enters, 0);
+    piece->transform()->localPosition = Vec3{5, 0, 0};
+    EXPECT_TRUE(app::nextFrameNeeded().onEventOnly()) << "the place it already had";
+    piece->transform()->localPosition = Vec3{0.5f, 0, 0};
+    EXPECT_TRUE(app::nextFrameNeeded().isNow()) << "a move is for the next step to see";
+    const int told = turnsUntil([&] { return heard->enters == 1; }, 10);
+    EXPECT_LT(told, 10) << "the overlap was never told";
+    EXPECT_LT(turnsUntil([] { return app::nextFrameNeeded().onEventOnly(); }, 20), 20)
+        << "an overlap at rest kept asking for frames";
+    EXPECT_EQ(heard->enters, 1);
 }
 
 TEST_F(IdleLoop, AHeldDragKeepsFramesAndTheReleaseLetsTheLoopSleep) {

@@ -325,7 +325,7 @@ TEST_F(TransformChanges, EveryPlacementChangeOfItselfOrAnAncestorIsSeen) {
              GameObject::create("Child", s)->transform()->localPosition = {1, 0, 0};
          }, false},
         {"own position", [](GameObject*, GameObject*, GameObject* s) { s->transform()->localPosition = {1, 0, 0}; }, true},
-        {"own position, same value", [](GameObject*, GameObject*, GameObject* s) { s->transform()->localPosition = Vec3{}; }, true},
+        {"own position, the value it holds", [](GameObject*, GameObject*, GameObject* s) { s->transform()->localPosition = Vec3{}; }, false},
         {"own rotation", [](GameObject*, GameObject*, GameObject* s) { s->transform()->setLocalEulerAngles({0, 0, 5}); }, true},
         {"own scale", [](GameObject*, GameObject*, GameObject* s) { s->transform()->localScale = {2, 2, 2}; }, true},
         {"world rotation", [](GameObject*, GameObject*, GameObject* s) { s->transform()->setRotation(Quat::euler({0, 0, 5})); }, true},

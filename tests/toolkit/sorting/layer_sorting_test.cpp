@@ -103,16 +103,18 @@ TEST_F(LayerSortingTest, OnlyAMoveOrANewLayerAsksForAFrame) {
         std::function<void()> change;
         int order;
         const char* layer;
+        bool asks = true;
     } cases[] = {
         {"moved", [&] { root->transform()->localPosition = {1, 0, 0}; }, 100, "Default"},
         {"parent moved", [&] { parent->transform()->localPosition = {2, 0, 0}; }, 300, "Default"},
         {"new layer", [&] { ls->SetNewSortingLayer(render::sortingLayerId("Drag")); }, 300, "Drag"},
-        {"moved the same", [&] { root->transform()->localPosition = {1, 0, 0}; }, 300, "Drag"},
+        {"moved to where it is", [&] { root->transform()->localPosition = {1, 0, 0}; }, 300, "Drag", false},
+        {"moved again", [&] { root->transform()->localPosition = {0, 0, 0}; }, 200, "Drag"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.change();
-        EXPECT_TRUE(app::nextFrameNeeded().isNow());
+        EXPECT_EQ(app::nextFrameNeeded().isNow(), c.asks);
         app::step();
         EXPECT_EQ(a->sortingOrder, c.order);
         EXPECT_EQ(a->sortingLayerName, c.layer);
