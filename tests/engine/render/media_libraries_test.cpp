@@ -16,6 +16,7 @@
 #include "engine/net/picture.h"
 #include "engine/render/media_libraries.h"
 #include "engine/render/picture_decoder.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/scene.h"
@@ -80,12 +81,17 @@ protected:
         engine::EngineOptions o;
         o.content = dir_;
         o.headless = true;
+        o.width = 80;
+        o.height = 60;
+        // The program's own order: the engine, then the screen.
         ASSERT_TRUE(engine::app::init(o));
+        ASSERT_TRUE(engine::render::init(o));
         engine::resources::setFolder(dir_ / "resources");
     }
 
     // A new run in the same process: nothing kept of the pictures made before.
     void restart() {
+        engine::render::shutdown();
         engine::app::shutdown();
         engine::pictures::reset();
         engine::world::reset();
@@ -95,6 +101,7 @@ protected:
     void TearDown() override {
         media::useImageLibraryFile("");
         media::useFontLibraryFile("");
+        engine::render::shutdown();
         engine::app::shutdown();
         engine::pictures::reset();
         engine::world::reset();
@@ -118,7 +125,9 @@ protected:
 };
 
 TEST_F(MediaLibraryTest, TheLibrariesOpenWithTheFirstPictureAndTheFirstText) {
-    // Alone in its process (as ctest runs it) a headless start has decoded and drawn nothing.
+    // Alone in its process (as ctest runs it) a headless start with a frame drawn has decoded
+    // and written nothing.
+    engine::app::step();
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
         EXPECT_FALSE(mapped("libSDL2_image")) << "opened before any picture";
         EXPECT_FALSE(mapped("libSDL2_ttf")) << "opened before any text";
