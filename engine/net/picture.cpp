@@ -1,7 +1,6 @@
 #include "engine/net/picture.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,7 @@
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/render/media_libraries.h"
 
 namespace engine::net {
 namespace {
@@ -75,9 +75,15 @@ std::optional<std::vector<std::uint8_t>> encode(const Texture& picture, bool jpe
         setError(error, SDL_GetError());
         return std::nullopt;
     }
-    const int rc = jpeg ? IMG_SaveJPG_RW(surface, rw, 1, std::clamp(quality, 1, 100)) : IMG_SavePNG_RW(surface, rw, 1);
+    const media::ImageLibrary* img = media::images();
+    if (!img) {
+        SDL_RWclose(rw);
+        setError(error, "no picture library: " + media::imageProblem());
+        return std::nullopt;
+    }
+    const int rc = jpeg ? img->SaveJPG_RW(surface, rw, 1, std::clamp(quality, 1, 100)) : img->SavePNG_RW(surface, rw, 1);
     if (rc != 0 || sink.bytes.empty()) {
-        setError(error, std::string(jpeg ? "cannot encode JPEG: " : "cannot encode PNG: ") + IMG_GetError());
+        setError(error, std::string(jpeg ? "cannot encode JPEG: " : "cannot encode PNG: ") + SDL_GetError());
         return std::nullopt;
     }
     return std::move(sink.bytes);
@@ -99,9 +105,15 @@ std::unique_ptr<Texture> decodePicture(const void* data, std::size_t size, std::
         setError(error, SDL_GetError());
         return nullptr;
     }
-    SDL_Surface* raw = IMG_Load_RW(rw, 1);
+    const media::ImageLibrary* img = media::images();
+    if (!img) {
+        SDL_RWclose(rw);
+        setError(error, "no picture library: " + media::imageProblem());
+        return nullptr;
+    }
+    SDL_Surface* raw = img->Load_RW(rw, 1);
     if (!raw) {
-        setError(error, IMG_GetError());
+        setError(error, SDL_GetError());
         return nullptr;
     }
     if (raw->w <= 0 || raw->h <= 0) {

@@ -1,7 +1,6 @@
 #include "engine/render/picture_decoder.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "engine/engine.h"
 #include "engine/frame_need.h"
 #include "engine/log.h"
+#include "engine/render/media_libraries.h"
 #include "engine/render/sprite.h"
 
 namespace engine::pictures {
@@ -163,7 +163,11 @@ void install(Job& job) {
         if (surface) SDL_FreeSurface(surface);
         return;
     }
-    if (!surface) log::error(job.file.string() + ": cannot load picture: " + job.result.error);
+    if (!surface) {
+        // A picture library that failed to open on a worker has its warning said here.
+        (void)media::images();
+        log::error(job.file.string() + ": cannot load picture: " + job.result.error);
+    }
     // Pixels of a smaller raster stand for the same world size.
     float ppuScale = 1;
     if (surface && job.result.intrinsicWidth > 0 && surface->w != job.result.intrinsicWidth)
@@ -189,6 +193,11 @@ void finish(std::unique_lock<std::mutex>& lock, std::deque<std::shared_ptr<Job>>
 
 Decoded decodeFile(const fs::path& file, float scale) {
     Decoded d;
+    const media::ImageLibrary* img = media::images();
+    if (!img) {
+        d.error = "no picture library: " + media::imageProblem();
+        return d;
+    }
     SDL_Surface* raw = nullptr;
     if (isSvg(file)) {
         float w = 0, h = 0;
@@ -204,17 +213,17 @@ Decoded decodeFile(const fs::path& file, float scale) {
             SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
             if (rw) {
                 int tw = std::max(1, int(std::lround(w * scale))), th = std::max(1, int(std::lround(h * scale)));
-                raw = IMG_LoadSizedSVG_RW(rw, tw, th);
+                raw = img->LoadSizedSVG_RW(rw, tw, th);
                 SDL_RWclose(rw);
             }
         } else {
-            raw = IMG_Load(file.c_str());
+            raw = img->Load(file.c_str());
         }
     } else {
-        raw = IMG_Load(file.c_str());
+        raw = img->Load(file.c_str());
     }
     if (!raw) {
-        d.error = IMG_GetError();
+        d.error = SDL_GetError();
         return d;
     }
     if (raw->w <= 0 || raw->h <= 0) {

@@ -1,8 +1,6 @@
 #include "engine/render/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "engine/render/batch.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
+#include "engine/render/media_libraries.h"
 #include "engine/render/particles.h"
 #include "engine/render/sorting.h"
 #include "engine/settings.h"
@@ -41,12 +40,12 @@ struct State {
     EngineOptions options;
     bool open = false;
     std::uint64_t platform = 0;  // platform::installs() when the target opened
-    bool ttfStarted = false;
     int hook = 0;
     std::uint64_t generation = 0;
     long long frame = 0;
     FrameStats stats;
     TTF_Font* errorFont = nullptr;
+    const media::FontLibrary* errorFontLibrary = nullptr;
     bool errorFontTried = false;
     int shapeW = 0, shapeH = 0;  // the content's "playArea"; 0: the whole target
     // The frame being recorded, and the last one submitted with what it was drawn against.
@@ -195,12 +194,14 @@ void drawErrorScreen(SDL_Renderer* r, const std::string& text, int w, int h) {
     auto& s = st();
     if (!s.errorFontTried) {
         s.errorFontTried = true;
-        if (TTF_WasInit()) s.errorFont = TTF_OpenFont(kErrorFont, std::clamp(h / 36, 12, 28));
+        s.errorFontLibrary = media::fonts();
+        if (s.errorFontLibrary && (s.errorFontLibrary->WasInit() || s.errorFontLibrary->Init() == 0))
+            s.errorFont = s.errorFontLibrary->OpenFont(kErrorFont, std::clamp(h / 36, 12, 28));
         if (!s.errorFont) log::warning(std::string(kErrorFont) + ": cannot open the font of the error screen");
     }
     if (!s.errorFont) return;
     const int margin = std::max(8, w / 32);
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(s.errorFont, text.c_str(), SDL_Color{70, 24, 20, 255},
+    SDL_Surface* surf = s.errorFontLibrary->RenderUTF8_Blended_Wrapped(s.errorFont, text.c_str(), SDL_Color{70, 24, 20, 255},
                                                        Uint32(std::max(1, w - 2 * margin)));
     if (!surf) return;
     if (SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf)) {
@@ -324,11 +325,12 @@ void release() {
     s.open = false;
     s.textures.clear();
     ++s.generation;  // textures made for the renderer just destroyed are gone with it
-    if (s.errorFont) TTF_CloseFont(s.errorFont);
+    if (s.errorFont) s.errorFontLibrary->CloseFont(s.errorFont);
     s.errorFont = nullptr;
     s.errorFontTried = false;
-    if (s.ttfStarted) TTF_Quit();
-    s.ttfStarted = false;
+    // Texts and the error screen start the font library when they first need it.
+    if (media::fontsOpened())
+        if (const media::FontLibrary* ttf = media::fonts(); ttf->WasInit()) ttf->Quit();
 }
 }  // namespace
 
@@ -345,11 +347,6 @@ bool init(const EngineOptions& o) {
     s.open = true;
     s.platform = platform::installs();
     ++s.generation;
-    IMG_Init(IMG_INIT_PNG);
-    if (!TTF_WasInit()) {
-        if (TTF_Init() == 0) s.ttfStarted = true;
-        else log::error(std::string("Cannot start the font library: ") + TTF_GetError());
-    }
     s.hook = app::addHook(Phase::Render, [] { renderFrame(); });
     input::init(o);
     return true;
@@ -475,8 +472,9 @@ bool screenshot(const std::filesystem::path& file) {
     if (ok) {
         std::error_code ec;
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-        ok = IMG_SavePNG(shot, file.string().c_str()) == 0;
-        if (!ok) log::error(file.string() + ": cannot write the screenshot: " + IMG_GetError());
+        const media::ImageLibrary* img = media::images();
+        ok = img && img->SavePNG(shot, file.string().c_str()) == 0;
+        if (!ok) log::error(file.string() + ": cannot write the screenshot: " + (img ? SDL_GetError() : media::imageProblem()));
     }
     SDL_FreeSurface(shot);
     return ok;

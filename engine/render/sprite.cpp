@@ -1,12 +1,12 @@
 #include "engine/render/sprite.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <vector>
 
 #include "engine/log.h"
 #include "engine/reflect.h"
+#include "engine/render/media_libraries.h"
 #include "engine/render/picture_decoder.h"
 #include "engine/render/renderer.h"
 
@@ -109,8 +109,9 @@ std::unique_ptr<Sprite> Sprite::loadFile(const std::filesystem::path& file) {
     s->owned_->setName(file.stem().string());
     // Read again when code wants the pixels after the upload dropped them.
     s->owned_->setPixelSource([file] {
-        SDL_Surface* again = IMG_Load(file.string().c_str());
-        if (!again) log::error(file.string() + ": cannot load picture: " + IMG_GetError());
+        const media::ImageLibrary* img = media::images();
+        SDL_Surface* again = img ? img->Load(file.string().c_str()) : nullptr;
+        if (!again) log::error(file.string() + ": cannot load picture: " + (img ? SDL_GetError() : media::imageProblem()));
         return again;
     });
     return s;

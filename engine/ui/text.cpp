@@ -1,7 +1,6 @@
 #include "engine/ui/text.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/reflect.h"
 #include "engine/render/batch.h"
+#include "engine/render/media_libraries.h"
 #include "engine/render/renderer.h"
 #include "engine/settings.h"
 
@@ -38,29 +38,32 @@ struct Cache {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::map<TextKey, Vec2> sizes;  // measured, for layouts
     std::set<std::string> badFonts;
+    const media::FontLibrary* opener = nullptr;  // of `fonts`; its tables are never freed
 };
 Cache& cache() {
     static Cache c;
     return c;
 }
 
-TTF_Font* font(const std::string& path, int size) {
+// Null when the font library is missing (its warning said once) or the face cannot be opened.
+TTF_Font* font(const media::FontLibrary& ttf, const std::string& path, int size) {
     auto& c = cache();
     auto key = std::make_pair(path, size);
     if (auto it = c.fonts.find(key); it != c.fonts.end()) return it->second;
     if (c.badFonts.count(path)) return nullptr;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        log::error(std::string("Cannot start the font library: ") + TTF_GetError());
+    if (!ttf.WasInit() && ttf.Init() != 0) {
+        log::error(std::string("Cannot start the font library: ") + SDL_GetError());
         c.badFonts.insert(path);
         return nullptr;
     }
-    TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+    TTF_Font* f = ttf.OpenFont(path.c_str(), size);
     if (!f) {
-        log::error(path + ": cannot open font: " + TTF_GetError());
+        log::error(path + ": cannot open font: " + SDL_GetError());
         c.badFonts.insert(path);
         return nullptr;
     }
     c.fonts[key] = f;
+    c.opener = &ttf;
     return f;
 }
 
@@ -92,20 +95,23 @@ const TextEntry* rendered(SDL_Renderer* renderer, const std::string& path, const
                 ++it;
             }
     }
+    // Without the library texts stay empty; none is kept, so they come once it is back.
+    const media::FontLibrary* ttf = media::fonts();
+    if (!ttf) return nullptr;
     TextEntry& e = c.texts[key];
     e.lastFrame = frame;
-    TTF_Font* f = font(path, size);
+    TTF_Font* f = font(*ttf, path, size);
     if (!f) return nullptr;
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* s;
     if (wrapWidth > 0 || text.find('\n') != std::string::npos) {
-        TTF_SetFontWrappedAlign(f, hAlign == 0 ? TTF_WRAPPED_ALIGN_LEFT : hAlign == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT);
-        s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(wrapWidth));
+        ttf->SetFontWrappedAlign(f, hAlign == 0 ? TTF_WRAPPED_ALIGN_LEFT : hAlign == 1 ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_RIGHT);
+        s = ttf->RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(wrapWidth));
     } else {
-        s = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+        s = ttf->RenderUTF8_Blended(f, text.c_str(), white);
     }
     if (!s) {
-        log::error("Cannot render text '" + text + "': " + TTF_GetError());
+        log::error("Cannot render text '" + text + "': " + SDL_GetError());
         return nullptr;
     }
     e.texture = render::detail::createTextureFromSurface(renderer, s);
@@ -165,19 +171,21 @@ Vec2 measureText(const std::string& path, const std::string& text, int size, int
     auto& c = cache();
     TextKey key{path, text, size, wrapWidth, 0};
     if (auto it = c.sizes.find(key); it != c.sizes.end()) return it->second;
-    TTF_Font* f = font(path, size);
+    const media::FontLibrary* ttf = media::fonts();
+    if (!ttf) return {0, 0};
+    TTF_Font* f = font(*ttf, path, size);
     if (!f) return {0, 0};
     Vec2 out;
     if (wrapWidth > 0 || text.find('\n') != std::string::npos) {
         // Measured the way it is drawn, so the two always agree.
         const SDL_Color white{255, 255, 255, 255};
-        if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(std::max(0, wrapWidth)))) {
+        if (SDL_Surface* s = ttf->RenderUTF8_Blended_Wrapped(f, text.c_str(), white, Uint32(std::max(0, wrapWidth)))) {
             out = {float(s->w), float(s->h)};
             SDL_FreeSurface(s);
         }
     } else {
         int w = 0, h = 0;
-        if (TTF_SizeUTF8(f, text.c_str(), &w, &h) == 0) out = {float(w), float(h)};
+        if (ttf->SizeUTF8(f, text.c_str(), &w, &h) == 0) out = {float(w), float(h)};
     }
     if (c.sizes.size() >= kCacheLimit) c.sizes.clear();
     c.sizes[key] = out;
@@ -203,7 +211,7 @@ namespace detail {
 void clearTextCache() {
     auto& c = cache();
     dropTextures(c.generation == render::detail::generation());
-    for (auto& [k, f] : c.fonts) TTF_CloseFont(f);
+    for (auto& [k, f] : c.fonts) c.opener->CloseFont(f);
     c.fonts.clear();
     c.sizes.clear();
     c.badFonts.clear();

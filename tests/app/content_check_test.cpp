@@ -15,9 +15,9 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "app/cli.h"
+#include "engine/render/media_libraries.h"
 #include "engine/asset.h"
 #include "engine/object.h"
 
@@ -196,7 +196,7 @@ protected:
     // A screenshot's pixels, (x, y) from the top-left; {-1, -1, -1} when it cannot be read.
     struct Picture {
         explicit Picture(const fs::path& png) {
-            if (SDL_Surface* raw = IMG_Load(png.string().c_str())) {
+            if (SDL_Surface* raw = ::engine::media::images()->Load(png.string().c_str())) {
                 s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
                 SDL_FreeSurface(raw);
             }

@@ -2,13 +2,13 @@
 // under the same SDL texture, screenshots after skipped frames, and the batch's fast paths
 // giving the geometry path's pixels.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "engine/render/media_libraries.h"
 #include "engine/audio/backend.h"
 #include "engine/platform/platform.h"
 #include "engine/render/batch.h"
@@ -159,7 +159,7 @@ TEST_F(FrameSkip, AScreenshotAfterSkippedFramesShowsTheCurrentFrame) {
         EXPECT_FALSE(render::lastFrameDrawn());
         auto dir = tempDir();
         ASSERT_TRUE(render::screenshot(dir / "shot.png"));
-        SDL_Surface* loaded = IMG_Load((dir / "shot.png").c_str());
+        SDL_Surface* loaded = ::engine::media::images()->Load((dir / "shot.png").c_str());
         ASSERT_NE(loaded, nullptr);
         SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);

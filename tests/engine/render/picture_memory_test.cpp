@@ -1,10 +1,10 @@
 // Pictures read from a file hold no CPU copy once loaded or uploaded and read the file again
 // when a renderer or code needs the pixels; pixels read or written by code stay.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <fstream>
 
+#include "engine/render/media_libraries.h"
 #include "engine/render/sprite_mask.h"
 #include "engine/render/texture.h"
 #include "support/render_fixture.h"
@@ -40,7 +40,7 @@ protected:
     void writePng(const std::string& name, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, r, g, b, 255));
-        IMG_SavePNG(s, (dir_ / "pics" / (name + ".png")).string().c_str());
+        ::engine::media::images()->SavePNG(s, (dir_ / "pics" / (name + ".png")).string().c_str());
         SDL_FreeSurface(s);
     }
     engine::Sprite* picture(const std::string& name) {

@@ -1,9 +1,9 @@
 // The play area keeps the content's shape in any target: bars on the short side, and world,
 // UI, input and screenshots all agree on where things are.
-#include <SDL_image.h>
 
 #include <ostream>
 
+#include "engine/render/media_libraries.h"
 #include "engine/render/batch.h"
 #include "engine/ui/event_system.h"
 #include "support/render_fixture.h"
@@ -171,8 +171,8 @@ TEST_P(PlayAreaWindows, WorldAndUiPointsMeetOnTheSameWindowPixelBothWays) {
     // The screenshot is the whole target, bars included.
     const auto file = tempDir() / "shot.png";
     ASSERT_TRUE(engine::render::screenshot(file));
-    SDL_Surface* shot = IMG_Load(file.string().c_str());
-    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    SDL_Surface* shot = ::engine::media::images()->Load(file.string().c_str());
+    ASSERT_NE(shot, nullptr) << SDL_GetError();
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(shot);
     ASSERT_NE(argb, nullptr);

@@ -1,10 +1,10 @@
 // World sprites: placement by transform, tint, draw order, batching, pictures from files,
 // camera conversions and screenshots.
-#include <SDL_image.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/media_libraries.h"
 #include "engine/render/sorting.h"
 #include "support/render_fixture.h"
 
@@ -248,7 +248,7 @@ TEST_F(SpriteRender, ScreenshotWritesTheFrameAsPng) {
     engine::render::renderFrame();
     auto file = tempDir() / "shots" / "frame.png";
     ASSERT_TRUE(engine::render::screenshot(file));
-    SDL_Surface* s = IMG_Load(file.string().c_str());
+    SDL_Surface* s = ::engine::media::images()->Load(file.string().c_str());
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->w, kWidth);
     EXPECT_EQ(s->h, kHeight);
@@ -292,7 +292,7 @@ protected:
 TEST_F(SpriteFiles, LoadsPngWithItsPixels) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 3, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 255, 0, 255));
-    ASSERT_EQ(IMG_SavePNG(s, (dir_ / "pics" / "dot.png").string().c_str()), 0);
+    ASSERT_EQ(::engine::media::images()->SavePNG(s, (dir_ / "pics" / "dot.png").string().c_str()), 0);
     SDL_FreeSurface(s);
     auto* sp = engine::resources::load<engine::Sprite>("pics/dot");
     ASSERT_NE(sp, nullptr);

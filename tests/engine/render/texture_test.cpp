@@ -2,10 +2,10 @@
 // record, the readable flag (also from a picture's settings file), uploads of only what
 // was applied, and sprites cut from a rectangle of a texture.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <fstream>
 
+#include "engine/render/media_libraries.h"
 #include "engine/render/texture.h"
 #include "support/render_fixture.h"
 
@@ -234,8 +234,8 @@ protected:
         engine::resources::setFolder(dir_);
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_ARGB8888);
         SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 255, 0, 255));
-        IMG_SavePNG(s, (dir_ / "pics" / "locked.png").string().c_str());
-        IMG_SavePNG(s, (dir_ / "pics" / "open.png").string().c_str());
+        ::engine::media::images()->SavePNG(s, (dir_ / "pics" / "locked.png").string().c_str());
+        ::engine::media::images()->SavePNG(s, (dir_ / "pics" / "open.png").string().c_str());
         SDL_FreeSurface(s);
     }
     void TearDown() override {
