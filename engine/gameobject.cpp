@@ -375,7 +375,7 @@ Mat4 Transform::localToWorld() const {
     return m;
 }
 
-Vec3 Transform::position() const {
+Vec3 Transform::positionUnderParent() const {
     Transform* p = parent();
     return p ? p->localToWorld().point(localPosition) : localPosition.get();
 }

@@ -229,7 +229,11 @@ public:
 
     Mat4 localToWorld() const;
     Mat4 worldToLocal() const { return localToWorld().inverse(); }
-    Vec3 position() const;
+    // World position; inline for a root object, read every frame by whatever follows it.
+    Vec3 position() const {
+        const GameObject* g = gameObject();
+        return g && g->parent() ? positionUnderParent() : localPosition.get();
+    }
     void setPosition(Vec3 world);
     Quat rotation() const;
     void setRotation(Quat world);
@@ -239,6 +243,9 @@ public:
 
     GameObject* parentObject() const;
     Transform* parent() const;
+
+private:
+    Vec3 positionUnderParent() const;
 };
 
 // UI placement: anchors and pivot in the parent rectangle, size and anchored position.

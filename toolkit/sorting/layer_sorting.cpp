@@ -184,20 +184,10 @@ void LayerSorting::onEnable() {
         engine::destroy(this);
         return;
     }
-    // Only a move (of itself or a parent) or a new layer gives Compute work to do.
-    _compute = CoroutineHolder::Poolable([this] { return Compute(); },
-                                         [this] { return newLayer != sortingLayer.id || placement()->changedSince(_seenAt); });
-    CoroutineHolder::HoldPoolable(_compute);
+    join();
 }
 
-void LayerSorting::onDisable() {
-    if (_compute) CoroutineHolder::ReleasePoolable(_compute);
-    _compute = {};
-}
-
-void LayerSorting::onDestroy() { onDisable(); }
-
-engine::Transform* LayerSorting::placement() {
+inline engine::Transform* LayerSorting::placement() {
     const std::uint64_t freed = engine::objectsFreed();
     if (freed != _transformFreedSeen || !_transform) {
         _transform = transform();
@@ -206,7 +196,7 @@ engine::Transform* LayerSorting::placement() {
     return _transform;
 }
 
-bool LayerSorting::Compute() {
+__attribute__((always_inline)) inline bool LayerSorting::computeFrame() {
     // Unmoved (itself and its parents) with the same layer: the orders already stand.
     const std::uint64_t now = engine::changeClock();
     const engine::Transform* t = placement();
@@ -219,6 +209,119 @@ bool LayerSorting::Compute() {
     Apply();
     return true;
 }
+
+struct LayerSorting::Walk {
+    std::vector<LayerSorting*> sorters;  // in the order they joined
+    PoolableFunction::Weak poolable;
+    // Where a walk stands; leave() keeps it pointing at the right sorter.
+    bool active = false;
+    std::size_t index = 0;
+    bool currentGone = false;
+
+    bool run();
+    // Each sorter's frame is a chain of reads from one object to the next (sorter, transform,
+    // its object, the renderers), each waiting for the one before. Asking the cache for the
+    // links of the sorters a few places ahead, one link further each step, lets them overlap.
+    static void prefetchLines(const void* p, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    }
+    // The transform when it is still the one cached, else none: it may have been freed.
+    static const engine::Transform* cachedPlacement(const LayerSorting* s, std::uint64_t freed) {
+        return s->_transformFreedSeen == freed ? s->_transform : nullptr;
+    }
+    static void prefetchFar(const LayerSorting* s) { prefetchLines(s, sizeof(LayerSorting)); }
+    static void prefetchMiddle(const LayerSorting* s, std::uint64_t freed) {
+        if (const engine::Transform* t = cachedPlacement(s, freed)) prefetchLines(t, sizeof(engine::Transform));
+        prefetchLines(s->_slots.data(), s->_slots.size() * sizeof(Slot));
+    }
+    static void prefetchNear(const LayerSorting* s, std::uint64_t freed) {
+        if (const engine::Transform* t = cachedPlacement(s, freed))
+            if (const engine::GameObject* g = t->gameObject()) prefetchLines(g, sizeof(engine::GameObject));
+        for (const Slot& slot : s->_slots) __builtin_prefetch(slot.order, 1);
+    }
+    // Only a move (of a sorter or a parent) or a new layer gives Compute work to do.
+    bool needsFrame() const {
+        for (LayerSorting* s : sorters)
+            if (s->newLayer != s->sortingLayer.id || s->placement()->changedSince(s->_seenAt)) return true;
+        return false;
+    }
+};
+
+bool LayerSorting::Walk::run() {
+    active = true;
+    index = 0;
+    // Sorters joining during the walk are appended and reached in this same frame, as
+    // functions added to the holder during its walk are.
+    while (index < sorters.size()) {
+        currentGone = false;
+        const std::uint64_t freed = engine::objectsFreed();
+        const std::size_t n = sorters.size();
+        if (index + 8 < n) prefetchFar(sorters[index + 8]);
+        if (index + 4 < n) prefetchMiddle(sorters[index + 4], freed);
+        if (index + 2 < n) prefetchNear(sorters[index + 2], freed);
+        LayerSorting* s = sorters[index];
+        bool keep = false;
+        try {
+            keep = s->computeFrame();
+        } catch (const std::exception& e) {
+            engine::log::info(std::string("Coroutine Catcher :\n") + e.what());
+        } catch (...) {
+            engine::log::info("Coroutine Catcher :\nunknown exception");
+        }
+        if (currentGone) continue;  // the next one has slid into its place
+        if (keep) {
+            ++index;
+        } else {  // dropped as the holder drops a function that fails or ends
+            sorters.erase(sorters.begin() + std::ptrdiff_t(index));
+            s->_walk.reset();
+        }
+    }
+    active = false;
+    return !sorters.empty();
+}
+
+void LayerSorting::join() {
+    // Joining the last walk keeps the order of one function each only while that walk is
+    // still the holder's last function.
+    std::shared_ptr<Walk> walk = _lastWalk.lock();
+    PoolableFunction held = walk ? walk->poolable.lock() : PoolableFunction{};
+    const auto& list = CoroutineHolder::enumerators;
+    if (held && !list.empty() && list.back() == held) {
+        walk->sorters.push_back(this);
+        _walk = std::move(walk);
+        return;
+    }
+    walk = std::make_shared<Walk>();
+    walk->sorters.push_back(this);
+    held = PoolableFunction([walk] { return walk->run(); }, [walk] { return walk->needsFrame(); });
+    walk->poolable = held;
+    _lastWalk = walk;
+    _walk = walk;
+    CoroutineHolder::HoldPoolable(held);
+}
+
+void LayerSorting::leave() {
+    std::shared_ptr<Walk> walk = std::move(_walk);
+    _walk.reset();
+    if (!walk) return;
+    auto it = std::find(walk->sorters.begin(), walk->sorters.end(), this);
+    if (it == walk->sorters.end()) return;
+    const std::size_t at = std::size_t(it - walk->sorters.begin());
+    walk->sorters.erase(it);
+    if (walk->active) {
+        if (at < walk->index) --walk->index;
+        else if (at == walk->index) walk->currentGone = true;
+    }
+    if (walk->sorters.empty())
+        if (PoolableFunction held = walk->poolable.lock()) CoroutineHolder::ReleasePoolable(held);
+}
+
+void LayerSorting::onDisable() { leave(); }
+
+void LayerSorting::onDestroy() { onDisable(); }
+
+
+bool LayerSorting::Compute() { return computeFrame(); }
 
 // ---------------------------------------------------------------- LayerMaskShared
 

@@ -3,6 +3,7 @@
 // LayerSorting object gets an order in layer offset by the object's position along one axis. Also the records that
 // name a sorting layer or a physics layer in content, and a replaceable layer-name table.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,17 +54,28 @@ public:
     SortingLayerEnum sortingLayer;
     Direction direction = Direction::LeftToRight;
     bool selfDestructAfterInit = false;
-    std::vector<engine::Ref<engine::Component>> ignore;
     int lastPosition = 0;
     std::vector<SpriteOrderChild> sprites;
     int newLayer = 0;
+    std::vector<engine::Ref<engine::Component>> ignore;
 
 private:
+    // What each frame reads first, side by side.
+    std::uint64_t _seenAt = 0;  // change clock when the position was last read
+    engine::Transform* _transform = nullptr;
+    std::uint64_t _transformFreedSeen = ~std::uint64_t{0};
     void Apply();
-    CoroutineHolder::Poolable _compute;
+    bool computeFrame();  // Compute, inline for the walk
+    // The enabled sorters registered one after another, with no other holder function between
+    // them, share one holder function that walks them in that order: the same calls in the
+    // same order as one function each, without a holder call per sorter.
+    struct Walk;
+    std::shared_ptr<Walk> _walk;
+    static inline std::weak_ptr<Walk> _lastWalk;  // the walk made last, joined while it ends the holder's list
+    void join();
+    void leave();
     std::string _layerName;  // name of the layer last applied, looked up once per change
     int _layerNameOf = -1;
-    std::uint64_t _seenAt = 0;  // change clock when the position was last read
     // What Apply walks each change, side by side: the renderers' sorting fields and the
     // token that says whether each renderer still lives. Rebuilt when `sprites` changes.
     struct Slot {
@@ -85,8 +97,6 @@ private:
     // The object's transform, looked up again only after some object was freed (a rect
     // transform taking the plain one's place frees it).
     engine::Transform* placement();
-    engine::Transform* _transform = nullptr;
-    std::uint64_t _transformFreedSeen = ~std::uint64_t{0};
 };
 
 // The physics-layer name table; without one the engine's names are used.

@@ -425,3 +425,93 @@ TEST(LayerMaskSharedTable, NamesLayersAndMasks) {
 }
 
 }  // namespace
+
+namespace {
+using Moonfern::Tools::CoroutineHolder;
+using Moonfern::Tools::PoolableFunction;
+
+// Sorters registered one after another share one holder function; a function registered
+// between them keeps its place in the order, so what it reads of the orders in a frame is
+// what it read with one function per sorter.
+TEST_F(LayerSortingTest, SortersInARowShareAFunctionAndOthersKeepTheirPlaceBetween) {
+    auto piece = [&](const char* name) {
+        auto* root = GameObject::create(name);
+        auto* r = sprite(root, "R", 0);
+        root->addComponent<LayerSorting>();
+        return std::pair{root, r};
+    };
+    const std::size_t before = CoroutineHolder::enumerators.size();
+    auto [a, ra] = piece("A");
+    auto [b, rb] = piece("B");
+    EXPECT_EQ(CoroutineHolder::enumerators.size(), before + 1);
+    std::vector<int> seen;  // the orders the function between them reads, frame by frame
+    PoolableFunction between([&, ra = ra] {
+        seen.push_back(ra->sortingOrder);
+        return true;
+    });
+    CoroutineHolder::HoldPoolable(between);
+    auto [c, rc] = piece("C");
+    EXPECT_EQ(CoroutineHolder::enumerators.size(), before + 3);
+    PoolableFunction after([&, rc = rc] {
+        seen.push_back(rc->sortingOrder);
+        return true;
+    });
+    CoroutineHolder::HoldPoolable(after);
+    // A, B and C all move; A is sorted before the function reads it, C after.
+    app::step();
+    seen.clear();
+    for (GameObject* g : {a, b, c}) g->transform()->localPosition = {1, 0, 0};
+    PoolableFunction readC([&, rc = rc] {
+        seen.push_back(rc->sortingOrder);
+        return false;
+    });
+    CoroutineHolder::ReleasePoolable(between);
+    CoroutineHolder::ReleasePoolable(after);
+    // Read C from between A's walk and C's: still the order before the move.
+    CoroutineHolder::enumerators.insert(CoroutineHolder::enumerators.begin() + std::ptrdiff_t(before + 1), readC);
+    app::step();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(rb->sortingOrder, 100);
+    EXPECT_EQ(rc->sortingOrder, 100);
+}
+
+// Sorters disabled, destroyed or enabled by another holder function in the frame: the ones
+// gone are left alone from then on, a new one is sorted in that same frame, the rest go on.
+TEST_F(LayerSortingTest, SortersLeavingAndJoiningInAFrameAreWhatOneFunctionEachGives) {
+    std::vector<GameObject*> roots;
+    std::vector<SpriteRenderer*> renderers;
+    std::vector<LayerSorting*> sorters;
+    PoolableFunction first([&] {
+        if (Time::frameCount < 2) return true;
+        sorters[1]->setEnabled(false);
+        destroy(roots[2]);
+        roots[4]->setActive(true);
+        return false;
+    });
+    CoroutineHolder::HoldPoolable(first);
+    for (int i = 0; i < 5; ++i) {
+        auto* root = GameObject::create("P" + std::to_string(i));
+        if (i == 4) root->setActive(false);
+        renderers.push_back(sprite(root, "R", 0));
+        sorters.push_back(root->addComponent<LayerSorting>());
+        roots.push_back(root);
+    }
+    app::step();
+    while (Time::frameCount < 2) app::step();
+    for (GameObject* g : roots) g->transform()->localPosition = {2, 0, 0};
+    app::step();
+    EXPECT_EQ(renderers[0]->sortingOrder, 200);
+    EXPECT_EQ(renderers[1]->sortingOrder, 0);  // disabled before its turn
+    EXPECT_EQ(renderers[3]->sortingOrder, 200);
+    EXPECT_EQ(renderers[4]->sortingOrder, 200);  // enabled and sorted in the same frame
+    // The survivors keep following; the disabled one comes back where the list ends.
+    sorters[1]->setEnabled(true);
+    for (int i : {0, 1, 3, 4}) roots[std::size_t(i)]->transform()->localPosition = {-1, 0, 0};
+    app::step();
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(renderers[std::size_t(i)]->sortingOrder, -100) << i;
+    // All gone: no function is left behind.
+    for (int i : {0, 1, 3, 4}) sorters[std::size_t(i)]->setEnabled(false);
+    EXPECT_TRUE(CoroutineHolder::enumerators.empty());
+}
+}  // namespace
