@@ -499,7 +499,7 @@ TEST_F(LayerSortingTest, SortersLeavingAndJoiningInAFrameAreWhatOneFunctionEachG
     }
     app::step();
     while (Time::frameCount < 2) app::step();
-    for (GameObject* g : roots) g->transform()->localPosition = {2, 0, 0};
+    for (int i : {0, 1, 3, 4}) roots[std::size_t(i)]->transform()->localPosition = {2, 0, 0};  // 2 is destroyed
     app::step();
     EXPECT_EQ(renderers[0]->sortingOrder, 200);
     EXPECT_EQ(renderers[1]->sortingOrder, 0);  // disabled before its turn
