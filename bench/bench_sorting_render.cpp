@@ -30,16 +30,16 @@ void setUpWorld() {
     scenes::createScene("Bench");
 }
 
-// 200 objects with 10 renderers each, all moving every frame: one frame of sorting work
-// (the LayerSorting per-frame functions on the routine holder).
-void BM_LayerSorting200x10Moving(benchmark::State& state) {
+// 200 objects with 10 renderers each, all moving every frame, with or without a LayerSorting
+// on each object.
+void movingFrame(benchmark::State& state, bool sorted) {
     setUpWorld();
     std::vector<GameObject*> movers;
     for (int i = 0; i < 200; ++i) {
         auto* go = GameObject::create("Piece" + std::to_string(i));
         go->setActive(false);
         for (int r = 0; r < 10; ++r) GameObject::create("R" + std::to_string(r), go)->addComponent<SpriteRenderer>()->sortingOrder = r;
-        go->addComponent<LayerSorting>();
+        if (sorted) go->addComponent<LayerSorting>();
         go->setActive(true);
         movers.push_back(go);
     }
@@ -55,6 +55,10 @@ void BM_LayerSorting200x10Moving(benchmark::State& state) {
     }
     world::reset();
 }
+
+// One frame of sorting work for those objects (the LayerSorting per-frame functions on the
+// routine holder).
+void BM_LayerSorting200x10Moving(benchmark::State& state) { movingFrame(state, true); }
 BENCHMARK(BM_LayerSorting200x10Moving);
 
 // Baseline: the same position reads, offset rounding and order writes in a plain loop.
@@ -81,28 +85,7 @@ BENCHMARK(BM_LayerSortingBareLoop);
 // What the frame costs without the sorting: the same 200 objects with their 2,000 renderers
 // moved the same way and the same app::step(), no LayerSorting. The subject minus this is the
 // sorting's own share.
-void BM_LayerSorting200x10Moving_NoSorting(benchmark::State& state) {
-    setUpWorld();
-    std::vector<GameObject*> movers;
-    for (int i = 0; i < 200; ++i) {
-        auto* go = GameObject::create("Piece" + std::to_string(i));
-        go->setActive(false);
-        for (int r = 0; r < 10; ++r) GameObject::create("R" + std::to_string(r), go)->addComponent<SpriteRenderer>()->sortingOrder = r;
-        go->setActive(true);
-        movers.push_back(go);
-    }
-    app::step();
-    float t = 0;
-    for (auto _ : state) {
-        t += 0.013f;
-        for (std::size_t i = 0; i < movers.size(); ++i) {
-            Transform* tr = movers[i]->transform();
-            tr->localPosition = {std::sin(t + float(i)) * 5, tr->localPosition.y, tr->localPosition.z};
-        }
-        app::step();
-    }
-    world::reset();
-}
+void BM_LayerSorting200x10Moving_NoSorting(benchmark::State& state) { movingFrame(state, false); }
 BENCHMARK(BM_LayerSorting200x10Moving_NoSorting);
 
 // The bare loop again, but each order is written where a renderer keeps it: in 2,000 objects

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/net/picture.h"
+#include "engine/shared_library.h"
 
 namespace engine::net {
 namespace {
@@ -37,15 +37,9 @@ struct CurlLibrary {
 
 std::unique_ptr<CurlLibrary> openCurl(const std::string& file) {
     auto l = std::make_unique<CurlLibrary>();
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        l->problem = "cannot open " + file + ": " + (why ? why : "unknown error");
-        return l;
-    }
-#define WW_CURL_LOAD(fn)                                                                   \
-    if (l->problem.empty() && !(l->fn = reinterpret_cast<decltype(&::curl_##fn)>(dlsym(handle, "curl_" #fn)))) \
-        l->problem = file + " has no curl_" #fn;
+    void* handle = shared_library::open(file, l->problem);
+    if (!handle) return l;
+#define WW_CURL_LOAD(fn) shared_library::find(handle, file, "curl_" #fn, l->fn, l->problem);
     WW_CURL_FUNCTIONS(WW_CURL_LOAD)
 #undef WW_CURL_LOAD
     return l;

@@ -1,6 +1,5 @@
 #include "engine/render/media_libraries.h"
 
-#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/shared_library.h"
 
 namespace engine::media {
 namespace {
@@ -21,22 +21,11 @@ constexpr const char* kFontLibrary = "libSDL2_ttf-" WW_STR(SDL_TTF_MAJOR_VERSION
 // Static initialisation runs on the main thread.
 const std::thread::id kMainThread = std::this_thread::get_id();
 
-void* openFile(const std::string& file, std::string& problem) {
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        problem = "cannot open " + file + ": " + (why ? why : "unknown error");
-    }
-    return handle;
-}
-
 std::unique_ptr<ImageLibrary> openImages(const std::string& file) {
     auto l = std::make_unique<ImageLibrary>();
-    void* handle = openFile(file, l->problem);
+    void* handle = shared_library::open(file, l->problem);
     if (!handle) return l;
-#define WW_IMG_LOAD(fn)                                                                              \
-    if (l->problem.empty() && !(l->fn = reinterpret_cast<decltype(&::IMG_##fn)>(dlsym(handle, "IMG_" #fn)))) \
-        l->problem = file + " has no IMG_" #fn;
+#define WW_IMG_LOAD(fn) shared_library::find(handle, file, "IMG_" #fn, l->fn, l->problem);
     WW_IMG_FUNCTIONS(WW_IMG_LOAD)
 #undef WW_IMG_LOAD
     if (l->problem.empty()) l->Init(IMG_INIT_PNG);
@@ -45,11 +34,9 @@ std::unique_ptr<ImageLibrary> openImages(const std::string& file) {
 
 std::unique_ptr<FontLibrary> openFonts(const std::string& file) {
     auto l = std::make_unique<FontLibrary>();
-    void* handle = openFile(file, l->problem);
+    void* handle = shared_library::open(file, l->problem);
     if (!handle) return l;
-#define WW_TTF_LOAD(fn)                                                                              \
-    if (l->problem.empty() && !(l->fn = reinterpret_cast<decltype(&::TTF_##fn)>(dlsym(handle, "TTF_" #fn)))) \
-        l->problem = file + " has no TTF_" #fn;
+#define WW_TTF_LOAD(fn) shared_library::find(handle, file, "TTF_" #fn, l->fn, l->problem);
     WW_TTF_FUNCTIONS(WW_TTF_LOAD)
 #undef WW_TTF_LOAD
     return l;

@@ -14,10 +14,10 @@ extern "C" {
 }
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include "engine/files.h"
 #include "engine/log.h"
+#include "engine/shared_library.h"
 #include "engine/time.h"
 
 // FFmpeg's libraries and the fifty they bring in are opened when the first film plays, not
@@ -59,18 +59,10 @@ const AvLibraries& av() {
         Lib format{"libavformat.so." WW_STR(LIBAVFORMAT_VERSION_MAJOR), nullptr};
         Lib scale{"libswscale.so." WW_STR(LIBSWSCALE_VERSION_MAJOR), nullptr};
         for (Lib* lib : {&util, &codec, &format, &scale}) {
-            lib->handle = dlopen(lib->name, RTLD_NOW | RTLD_LOCAL);
-            if (!lib->handle) {
-                const char* why = dlerror();
-                l.problem = std::string("cannot open ") + lib->name + ": " + (why ? why : "unknown error");
-                return l;
-            }
+            lib->handle = shared_library::open(lib->name, l.problem);
+            if (!lib->handle) return l;
         }
-#define WW_AV_LOAD(lib, fn)                                                            \
-    if (!l.problem.empty()) {                                                          \
-    } else if (!(l.fn = reinterpret_cast<decltype(&::fn)>(dlsym(lib.handle, #fn)))) {  \
-        l.problem = std::string(lib.name) + " has no " #fn;                            \
-    }
+#define WW_AV_LOAD(lib, fn) shared_library::find(lib.handle, lib.name, #fn, l.fn, l.problem);
         WW_AV_FUNCTIONS(WW_AV_LOAD)
 #undef WW_AV_LOAD
         l.loaded = l.problem.empty();
