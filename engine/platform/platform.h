@@ -157,4 +157,9 @@ private:
 // Opens no window until openTarget; SDL video starts there and stops in closeTarget.
 std::unique_ptr<Platform> makeWindowPlatform(double fixedDt);
 
+// Runs `start` (the video start-up) with XCOMPOSEFILE naming an empty file, then gives the
+// variable back its value, or none. No screen reads typed text, so the compose table the
+// keyboard start-up would parse (half a megabyte, about ten milliseconds) is never used.
+void withoutComposeTable(const std::function<void()>& start);
+
 }  // namespace engine::platform

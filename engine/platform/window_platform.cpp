@@ -5,7 +5,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/audio/backend.h"
 #include "engine/log.h"
@@ -62,7 +65,13 @@ public:
 
     bool openTarget(int width, int height, const std::string& title) override {
         closeTarget();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        int started = -1;
+        // Only the first start: then no other thread reads the environment while it changes.
+        static bool firstStart = true;
+        if (firstStart) withoutComposeTable([&] { started = SDL_InitSubSystem(SDL_INIT_VIDEO); });
+        else started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        firstStart = false;
+        if (started != 0) {
             log::error(std::string("Cannot start video: ") + SDL_GetError());
             return false;
         }
@@ -164,5 +173,20 @@ private:
 }  // namespace
 
 std::unique_ptr<Platform> makeWindowPlatform(double fixedDt) { return std::make_unique<WindowPlatform>(fixedDt); }
+
+void withoutComposeTable(const std::function<void()>& start) {
+    const char* given = std::getenv("XCOMPOSEFILE");
+    const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    // Given back even when the start-up throws.
+    struct Restore {
+        const std::optional<std::string>& value;
+        ~Restore() {
+            if (value) setenv("XCOMPOSEFILE", value->c_str(), 1);
+            else unsetenv("XCOMPOSEFILE");
+        }
+    } restore{before};
+    start();
+}
 
 }  // namespace engine::platform

@@ -5,7 +5,11 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -300,6 +304,34 @@ TEST_F(PlatformTest, WindowClockTakesTheFixedStepFirstThenRealTimeCapped) {
         p->pollEvents([&](const SDL_Event&) { ++events; });
         EXPECT_EQ(events, 0) << "no video, no events";
     }
+}
+
+// The video start-up sees an empty compose file; afterwards the variable is as it was,
+// also when the start-up fails by throwing.
+TEST(ComposeTable, EmptyDuringTheStartAndGivenBackAfter) {
+    const char* outer = std::getenv("XCOMPOSEFILE");
+    const std::optional<std::string> saved = outer ? std::optional<std::string>(outer) : std::nullopt;
+    for (const std::optional<std::string>& given : {std::optional<std::string>(), std::optional<std::string>("/home/me/.XCompose"),
+                                                    std::optional<std::string>("")}) {
+        SCOPED_TRACE(given ? "\"" + *given + "\"" : "unset");
+        if (given) setenv("XCOMPOSEFILE", given->c_str(), 1);
+        else unsetenv("XCOMPOSEFILE");
+        for (bool throws : {false, true}) {
+            std::string seen = "not run";
+            auto start = [&] {
+                const char* v = std::getenv("XCOMPOSEFILE");
+                seen = v ? v : "unset";
+                if (throws) throw std::runtime_error("no display");
+            };
+            if (throws) EXPECT_THROW(platform::withoutComposeTable(start), std::runtime_error);
+            else platform::withoutComposeTable(start);
+            EXPECT_EQ(seen, "/dev/null");
+            const char* after = std::getenv("XCOMPOSEFILE");
+            EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, given);
+        }
+    }
+    if (saved) setenv("XCOMPOSEFILE", saved->c_str(), 1);
+    else unsetenv("XCOMPOSEFILE");
 }
 
 }  // namespace
