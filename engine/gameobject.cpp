@@ -65,6 +65,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject* child) {
             auto owned = std::move(*it);
             children_.erase(it);
             owned->parent_ = nullptr;
+            owned->transform_->underParent_ = false;
             owned->transform_->markChanged();
             return owned;
         }
@@ -75,6 +76,7 @@ void GameObject::attachChild(std::unique_ptr<GameObject> child, int index) {
     GameObject* raw = child.get();
     raw->parent_ = this;
     raw->sceneRoot_ = nullptr;
+    raw->transform_->underParent_ = true;
     raw->transform_->markChanged();
     if (index < 0 || index > int(children_.size())) children_.push_back(std::move(child));
     else children_.insert(children_.begin() + index, std::move(child));
@@ -251,6 +253,7 @@ Component* GameObject::addComponentObject(std::unique_ptr<Component> c) {
         t->localPosition = transform_->localPosition;
         t->localRotation = transform_->localRotation;
         t->localScale = transform_->localScale;
+        t->underParent_ = parent_ != nullptr;
         components_[0] = std::move(c);
         transform_ = t;
         return raw;

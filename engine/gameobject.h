@@ -196,6 +196,10 @@ class Transform : public Component {
     WW_TYPE(Transform)
     OwnedStamp<Transform> changed_{this, &Transform::journal};
     int journalIndex_ = -1;  // place in the moved journal, -1 when not in it
+    // Its object has a parent: kept by GameObject, so that a root's per-frame reads stay on
+    // this one object.
+    bool underParent_ = false;
+    friend class GameObject;
     static void journal(ChangeStamp& stamp);
 
 public:
@@ -214,11 +218,18 @@ public:
     // ancestor changed since.
     bool changedSince(std::uint64_t seen) const {
         if (changed_.at > seen) return true;
+        if (!underParent_) return false;
         for (const GameObject* g = gameObject() ? gameObject()->parent() : nullptr; g; g = g->parent())
             if (g->transform()->changed_.at > seen) return true;
         return false;
     }
     void markChanged() { stampChange(changed_); }
+    // Asks the cache for what changedSince() and position() read of a root object, for a
+    // walk over many transforms that knows the next ones.
+    void prefetchPlacement() const {
+        __builtin_prefetch(&changed_.at);
+        __builtin_prefetch(reinterpret_cast<const char*>(&localPosition) + sizeof(Vec3) - 1);
+    }
     // Puts the transform in the moved journal without stamping it: what hangs on its object
     // changed in a way its consumer must look at (a collider's shape).
     void journalChange() { journal(changed_); }
@@ -230,10 +241,7 @@ public:
     Mat4 localToWorld() const;
     Mat4 worldToLocal() const { return localToWorld().inverse(); }
     // World position; inline for a root object, read every frame by whatever follows it.
-    Vec3 position() const {
-        const GameObject* g = gameObject();
-        return g && g->parent() ? positionUnderParent() : localPosition.get();
-    }
+    Vec3 position() const { return underParent_ ? positionUnderParent() : localPosition.get(); }
     void setPosition(Vec3 world);
     Quat rotation() const;
     void setRotation(Quat world);

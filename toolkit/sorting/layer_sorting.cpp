@@ -32,6 +32,7 @@ struct SortingFields {
 template <class R>
 bool take(engine::Component* c, SortingFields& f) {
     static_assert(std::is_final_v<R>);
+    static_assert(sizeof(R) < 32768, "a slot keeps the name's place in 16 bits");
     if (typeid(*c) != typeid(R)) return false;
     auto* r = static_cast<R*>(c);
     f = {&r->sortingOrder, &r->sortingLayerName, std::is_same_v<R, engine::SpriteRenderer>};
@@ -117,25 +118,30 @@ void LayerSorting::buildSlots() {
         engine::Component* c = s.renderer.get();
         SortingFields f = SortingFieldsOf(c);
         if (!f.order) continue;
-        _slots.push_back({c->token().get(), f.order, f.layer, s.order, f.stamped});
+        const auto layerAt = std::int16_t(reinterpret_cast<char*>(f.layer) - reinterpret_cast<char*>(f.order));
+        _slots.push_back({f.order, s.order, layerAt, f.stamped});
         _slotTokens.push_back(c->token());
     }
     _slotsFor = sprites.data();
     _slotsCount = sprites.size();
-    _freedSeen = engine::objectsFreed();
     _namesSet = false;
 }
 
 void LayerSorting::dropDeadSlots() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < _slots.size(); ++i) {
-        if (!_slots[i].alive->object) continue;  // the renderer is gone
+        if (!_slotTokens[i]->object) continue;  // the renderer is gone
         _slots[kept] = _slots[i];
         _slotTokens[kept] = std::move(_slotTokens[i]);
         ++kept;
     }
     _slots.resize(kept);
     _slotTokens.resize(kept);
+}
+
+void LayerSorting::lookAgainAfterFrees() {
+    _transform = transform();
+    dropDeadSlots();
     _freedSeen = engine::objectsFreed();
 }
 
@@ -147,7 +153,7 @@ void LayerSorting::Apply() {
     }
     if (_slotsFor != sprites.data() || _slotsCount != sprites.size()) buildSlots();
     // The tokens matter only when some object was freed since they were last read.
-    if (_freedSeen != engine::objectsFreed()) dropDeadSlots();
+    if (_freedSeen != engine::objectsFreed()) lookAgainAfterFrees();
     // Names are set back only where other code changed them. A sprite renderer's write
     // stamps the shared stamp, so while it stands still their names need no look; the other
     // renderers' names are compared each time.
@@ -157,9 +163,11 @@ void LayerSorting::Apply() {
     const int offset = lastPosition;
     for (const Slot& s : _slots) {
         *s.order = s.own + offset;
-        if ((allNames || !s.stamped) && (s.layer->size() != n || !sameText(s.layer->data(), name, n))) {
-            if (s.stamped) *static_cast<engine::Tracked<std::string>*>(s.layer) = _layerName;  // stamps, for other sorters
-            else *s.layer = _layerName;
+        if (!allNames && s.stamped) continue;
+        std::string* layer = s.layer();
+        if (layer->size() != n || !sameText(layer->data(), name, n)) {
+            if (s.stamped) *static_cast<engine::Tracked<std::string>*>(layer) = _layerName;  // stamps, for other sorters
+            else *layer = _layerName;
         }
     }
     _namesSeen = engine::SpriteRenderer::layerNamesChanged.at;
@@ -169,7 +177,9 @@ void LayerSorting::Apply() {
 void LayerSorting::onEnable() {
     sprites.clear();
     newLayer = sortingLayer.id;
-    lastPosition = Offset(direction, transform()->position());
+    _transform = transform();
+    _freedSeen = engine::objectsFreed();
+    lastPosition = Offset(direction, _transform->position());
     _seenAt = engine::changeClock();
     // Every renderer of the object and its hierarchy, parents before children.
     for (engine::Component* c : GetComponentsHierarchy<engine::Component>(gameObject())) {
@@ -187,19 +197,11 @@ void LayerSorting::onEnable() {
     join();
 }
 
-inline engine::Transform* LayerSorting::placement() {
-    const std::uint64_t freed = engine::objectsFreed();
-    if (freed != _transformFreedSeen || !_transform) {
-        _transform = transform();
-        _transformFreedSeen = freed;
-    }
-    return _transform;
-}
-
 __attribute__((always_inline)) inline bool LayerSorting::computeFrame() {
     // Unmoved (itself and its parents) with the same layer: the orders already stand.
     const std::uint64_t now = engine::changeClock();
-    const engine::Transform* t = placement();
+    if (_freedSeen != engine::objectsFreed()) lookAgainAfterFrees();
+    const engine::Transform* t = _transform;
     if (newLayer == sortingLayer.id && !t->changedSince(_seenAt)) return true;
     _seenAt = now;
     int offset = offsetOf(direction, t->position());
@@ -220,29 +222,31 @@ struct LayerSorting::Walk {
 
     bool run();
     // Each sorter's frame is a chain of reads from one object to the next (sorter, transform,
-    // its object, the renderers), each waiting for the one before. Asking the cache for the
-    // links of the sorters a few places ahead, one link further each step, lets them overlap.
-    static void prefetchLines(const void* p, std::size_t bytes) {
-        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(p) + at);
+    // the renderers), each waiting for the one before. Asking the cache for the links of the
+    // sorters a few places ahead, one link further each step, lets them overlap.
+    static void prefetchLines(const void* from, const void* to) {
+        const auto first = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t{63};
+        for (auto at = first; at < reinterpret_cast<std::uintptr_t>(to); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
     }
     // The transform when it is still the one cached, else none: it may have been freed.
     static const engine::Transform* cachedPlacement(const LayerSorting* s, std::uint64_t freed) {
-        return s->_transformFreedSeen == freed ? s->_transform : nullptr;
+        return s->_freedSeen == freed ? s->_transform : nullptr;
     }
-    static void prefetchFar(const LayerSorting* s) { prefetchLines(s, sizeof(LayerSorting)); }
+    static void prefetchFar(const LayerSorting* s) { prefetchLines(&s->newLayer, &s->_layerName + 1); }
     static void prefetchMiddle(const LayerSorting* s, std::uint64_t freed) {
-        if (const engine::Transform* t = cachedPlacement(s, freed)) prefetchLines(t, sizeof(engine::Transform));
-        prefetchLines(s->_slots.data(), s->_slots.size() * sizeof(Slot));
+        if (const engine::Transform* t = cachedPlacement(s, freed)) t->prefetchPlacement();
+        prefetchLines(s->_slots.data(), s->_slots.data() + s->_slots.size());
     }
-    static void prefetchNear(const LayerSorting* s, std::uint64_t freed) {
-        if (const engine::Transform* t = cachedPlacement(s, freed))
-            if (const engine::GameObject* g = t->gameObject()) prefetchLines(g, sizeof(engine::GameObject));
+    static void prefetchNear(const LayerSorting* s) {
         for (const Slot& slot : s->_slots) __builtin_prefetch(slot.order, 1);
     }
     // Only a move (of a sorter or a parent) or a new layer gives Compute work to do.
     bool needsFrame() const {
-        for (LayerSorting* s : sorters)
-            if (s->newLayer != s->sortingLayer.id || s->placement()->changedSince(s->_seenAt)) return true;
+        for (LayerSorting* s : sorters) {
+            if (s->newLayer != s->sortingLayer.id) return true;
+            if (s->_freedSeen != engine::objectsFreed()) s->lookAgainAfterFrees();
+            if (s->_transform->changedSince(s->_seenAt)) return true;
+        }
         return false;
     }
 };
@@ -258,7 +262,7 @@ bool LayerSorting::Walk::run() {
         const std::size_t n = sorters.size();
         if (index + 8 < n) prefetchFar(sorters[index + 8]);
         if (index + 4 < n) prefetchMiddle(sorters[index + 4], freed);
-        if (index + 2 < n) prefetchNear(sorters[index + 2], freed);
+        if (index + 2 < n) prefetchNear(sorters[index + 2]);
         LayerSorting* s = sorters[index];
         bool keep = false;
         try {

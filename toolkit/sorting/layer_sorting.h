@@ -51,19 +51,42 @@ public:
     // sign × round(coordinate × 100), halves to even, in single precision.
     static int Offset(Direction direction, engine::Vec3 worldPosition);
 
+    // The fields a frame reads come first, side by side with the sorter's own below: a
+    // frame of many moving sorters waits mostly on memory.
+    int newLayer = 0;
     SortingLayerEnum sortingLayer;
     Direction direction = Direction::LeftToRight;
-    bool selfDestructAfterInit = false;
     int lastPosition = 0;
+    bool selfDestructAfterInit = false;
     std::vector<SpriteOrderChild> sprites;
-    int newLayer = 0;
+
+private:
+    bool _namesSet = false;            // every slot had the layer name at that time
+    int _layerNameOf = -1;             // the layer id `_layerName` names
+    std::uint64_t _seenAt = 0;         // change clock when the position was last read
+    engine::Transform* _transform = nullptr;
+    // engine::objectsFreed() when the transform and the renderers' life tokens were last
+    // looked at: until an object is freed, neither can have gone.
+    std::uint64_t _freedSeen = ~std::uint64_t{0};
+    // What Apply walks each change, side by side: where each renderer keeps its sorting
+    // fields. Rebuilt when `sprites` changes.
+    struct Slot {
+        int* order;
+        int own;
+        std::int16_t layerAt;  // the layer name's place in bytes from `order`, in the same renderer
+        bool stamped;          // a sprite renderer: its name writes stamp SpriteRenderer::layerNamesChanged
+        std::string* layer() const { return reinterpret_cast<std::string*>(reinterpret_cast<char*>(order) + layerAt); }
+    };
+    std::vector<Slot> _slots;
+    std::uint64_t _namesSeen = 0;  // the sprite renderers' name stamp after the last Apply
+    const SpriteOrderChild* _slotsFor = nullptr;
+    std::size_t _slotsCount = 0;
+    std::string _layerName;  // name of the layer last applied, looked up once per change
+
+public:
     std::vector<engine::Ref<engine::Component>> ignore;
 
 private:
-    // What each frame reads first, side by side.
-    std::uint64_t _seenAt = 0;  // change clock when the position was last read
-    engine::Transform* _transform = nullptr;
-    std::uint64_t _transformFreedSeen = ~std::uint64_t{0};
     void Apply();
     bool computeFrame();  // Compute, inline for the walk
     // The enabled sorters registered one after another, with no other holder function between
@@ -74,29 +97,12 @@ private:
     static inline std::weak_ptr<Walk> _lastWalk;  // the walk made last, joined while it ends the holder's list
     void join();
     void leave();
-    std::string _layerName;  // name of the layer last applied, looked up once per change
-    int _layerNameOf = -1;
-    // What Apply walks each change, side by side: the renderers' sorting fields and the
-    // token that says whether each renderer still lives. Rebuilt when `sprites` changes.
-    struct Slot {
-        const engine::LifeToken* alive;
-        int* order;
-        std::string* layer;
-        int own;
-        bool stamped;  // a sprite renderer: its name writes stamp SpriteRenderer::layerNamesChanged
-    };
-    std::vector<Slot> _slots;
-    std::vector<std::shared_ptr<engine::LifeToken>> _slotTokens;  // keeps the tokens above
-    const SpriteOrderChild* _slotsFor = nullptr;
-    std::size_t _slotsCount = 0;
-    std::uint64_t _freedSeen = 0;      // engine::objectsFreed() when the tokens were last read
-    std::uint64_t _namesSeen = 0;      // the sprite renderers' name stamp after the last Apply
-    bool _namesSet = false;            // every slot had the layer name at that time
+    std::vector<std::shared_ptr<engine::LifeToken>> _slotTokens;  // each slot's renderer's life token
     void buildSlots();
     void dropDeadSlots();
-    // The object's transform, looked up again only after some object was freed (a rect
-    // transform taking the plain one's place frees it).
-    engine::Transform* placement();
+    // The object's transform and the slots still standing, looked at again only after some
+    // object was freed (a rect transform taking the plain one's place frees the plain one).
+    void lookAgainAfterFrees();
 };
 
 // The physics-layer name table; without one the engine's names are used.

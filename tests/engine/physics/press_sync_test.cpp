@@ -350,6 +350,53 @@ TEST_F(TransformChanges, EveryPlacementChangeOfItselfOrAnAncestorIsSeen) {
     }
 }
 
+// After the object changes parents (or gets a rect transform in its transform's place),
+// the moves of its parent of the moment are seen and move it, and no other's are.
+TEST_F(TransformChanges, TheParentOfTheMomentIsTheOneWhoseMovesCount) {
+    struct Case {
+        const char* name;
+        std::function<GameObject*(GameObject* a, GameObject* b, GameObject* self)> rearrange;  // gives who moves next
+        Vec3 position;  // of self after that move
+        bool seen;
+    } cases[] = {
+        {"under A, A moves", [](GameObject* a, GameObject*, GameObject*) { return a; }, {11, 0, 3}, true},
+        {"moved under B, A moves", [](GameObject* a, GameObject* b, GameObject* s) { s->setParent(b, false); return a; }, {0, 2, 3}, false},
+        {"moved under B, B moves", [](GameObject*, GameObject* b, GameObject* s) { s->setParent(b, false); return b; }, {10, 2, 3}, true},
+        {"moved to the root, A moves", [](GameObject* a, GameObject*, GameObject* s) { s->setParent(nullptr, false); return a; }, {0, 0, 3}, false},
+        {"to the root and under B, B moves", [](GameObject*, GameObject* b, GameObject* s) {
+             s->setParent(nullptr, false);
+             s->setParent(b, false);
+             return b;
+         }, {10, 2, 3}, true},
+        {"a rect transform in its place under A, A moves", [](GameObject* a, GameObject*, GameObject* s) {
+             s->addComponent<engine::RectTransform>();
+             return a;
+         }, {11, 0, 3}, true},
+        {"a rect transform in its place at the root, A moves", [](GameObject* a, GameObject*, GameObject* s) {
+             s->setParent(nullptr, false);
+             s->addComponent<engine::RectTransform>();
+             return a;
+         }, {0, 0, 3}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* a = GameObject::create("A");
+        GameObject* b = GameObject::create("B");
+        a->transform()->localPosition = {1, 0, 0};
+        b->transform()->localPosition = {0, 2, 0};
+        GameObject* self = GameObject::create("Self", a);
+        self->transform()->localPosition = {0, 0, 3};
+        GameObject* mover = c.rearrange(a, b, self);
+        const std::uint64_t seen = engine::changeClock();
+        mover->transform()->localPosition = mover->transform()->localPosition.get() + Vec3{10, 0, 0};
+        EXPECT_EQ(self->transform()->changedSince(seen), c.seen);
+        const Vec3 at = self->transform()->position();
+        EXPECT_NEAR(at.x, c.position.x, 1e-5f);
+        EXPECT_NEAR(at.y, c.position.y, 1e-5f);
+        EXPECT_NEAR(at.z, c.position.z, 1e-5f);
+    }
+}
+
 // Each consumer keeps the clock value it last looked at: one looking does not hide the
 // change from another.
 TEST_F(TransformChanges, ConsumersDoNotTakeEachOthersChanges) {
