@@ -224,12 +224,8 @@ public:
         return false;
     }
     void markChanged() { stampChange(changed_); }
-    // Asks the cache for what changedSince() and position() read of a root object, for a
-    // walk over many transforms that knows the next ones.
-    void prefetchPlacement() const {
-        __builtin_prefetch(&changed_.at);
-        __builtin_prefetch(reinterpret_cast<const char*>(&localPosition) + sizeof(Vec3) - 1);
-    }
+    // Its object has a parent: position() is then more than localPosition.
+    bool underParent() const { return underParent_; }
     // Puts the transform in the moved journal without stamping it: what hangs on its object
     // changed in a way its consumer must look at (a collider's shape).
     void journalChange() { journal(changed_); }

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/physics/physics.h"
@@ -91,7 +95,7 @@ void LayerSorting::visit(engine::Visitor& v) {
 
 namespace {
 // The offset along one axis; inline for the per-frame path.
-inline int offsetOf(LayerSorting::Direction d, engine::Vec3 p) {
+inline int offsetOf(LayerSorting::Direction d, const engine::Vec3& p) {
     using Direction = LayerSorting::Direction;
     float coordinate = 0;
     int sign = 1;
@@ -103,9 +107,14 @@ inline int offsetOf(LayerSorting::Direction d, engine::Vec3 p) {
         case Direction::FrontToBack: coordinate = -p.z; break;
         case Direction::BackToFront: coordinate = -p.z; sign = -1; break;
     }
-    // nearbyint rounds halves to even in the default rounding mode.
+    // Halves to even, as nearbyint in the default rounding mode; the SSE conversion rounds
+    // the same way without a library call.
     float scaled = coordinate * 100.0f;
+#if defined(__SSE__)
+    return sign * _mm_cvtss_si32(_mm_set_ss(scaled));
+#else
     return sign * int(std::nearbyint(scaled));
+#endif
 }
 }  // namespace
 
@@ -123,7 +132,8 @@ void LayerSorting::buildSlots() {
         _slotTokens.push_back(c->token());
     }
     _slotsFor = sprites.data();
-    _slotsCount = sprites.size();
+    _slotsForEnd = std::to_address(sprites.end());
+    _someUnstamped = std::any_of(_slots.begin(), _slots.end(), [](const Slot& s) { return !s.stamped; });
     _namesSet = false;
 }
 
@@ -137,6 +147,7 @@ void LayerSorting::dropDeadSlots() {
     }
     _slots.resize(kept);
     _slotTokens.resize(kept);
+    _someUnstamped = std::any_of(_slots.begin(), _slots.end(), [](const Slot& s) { return !s.stamped; });
 }
 
 void LayerSorting::lookAgainAfterFrees() {
@@ -145,24 +156,32 @@ void LayerSorting::lookAgainAfterFrees() {
     _freedSeen = engine::objectsFreed();
 }
 
-void LayerSorting::Apply() {
-    if (_layerNameOf != sortingLayer.id || _layerName.empty()) {
+// Inline in the per-frame walk; the layer names' pass is out of line, as it is rare.
+__attribute__((always_inline)) inline void LayerSorting::Apply() {
+    if (_layerNameOf != sortingLayer.id || !_layerNameKnown) {
         _layerName = engine::render::sortingLayerName(sortingLayer.id);
         _layerNameOf = sortingLayer.id;
+        _layerNameKnown = !_layerName.empty();
         _namesSet = false;
     }
-    if (_slotsFor != sprites.data() || _slotsCount != sprites.size()) buildSlots();
-    // The tokens matter only when some object was freed since they were last read.
-    if (_freedSeen != engine::objectsFreed()) lookAgainAfterFrees();
+    if (_slotsFor != sprites.data() || _slotsForEnd != std::to_address(sprites.end())) buildSlots();
+    // No object was freed since the frame's or onEnable's look at the tokens: they all stand.
     // Names are set back only where other code changed them. A sprite renderer's write
     // stamps the shared stamp, so while it stands still their names need no look; the other
     // renderers' names are compared each time.
     const bool allNames = !_namesSet || engine::SpriteRenderer::layerNamesChanged.at != _namesSeen;
+    const int offset = lastPosition;
+#pragma GCC unroll 4
+    for (const Slot& s : _slots) *s.order = s.own + offset;
+    if (allNames || _someUnstamped) applyNames(allNames);
+    _namesSeen = engine::SpriteRenderer::layerNamesChanged.at;
+    _namesSet = true;
+}
+
+void LayerSorting::applyNames(bool allNames) {
     const std::size_t n = _layerName.size();
     const char* name = _layerName.data();
-    const int offset = lastPosition;
     for (const Slot& s : _slots) {
-        *s.order = s.own + offset;
         if (!allNames && s.stamped) continue;
         std::string* layer = s.layer();
         if (layer->size() != n || !sameText(layer->data(), name, n)) {
@@ -170,8 +189,6 @@ void LayerSorting::Apply() {
             else *layer = _layerName;
         }
     }
-    _namesSeen = engine::SpriteRenderer::layerNamesChanged.at;
-    _namesSet = true;
 }
 
 void LayerSorting::onEnable() {
@@ -204,7 +221,8 @@ __attribute__((always_inline)) inline bool LayerSorting::computeFrame() {
     const engine::Transform* t = _transform;
     if (newLayer == sortingLayer.id && !t->changedSince(_seenAt)) return true;
     _seenAt = now;
-    int offset = offsetOf(direction, t->position());
+    // A root's own position, read in place.
+    int offset = t->underParent() ? offsetOf(direction, t->position()) : offsetOf(direction, t->localPosition.get());
     if (offset == lastPosition && newLayer == sortingLayer.id) return true;
     sortingLayer.id = newLayer;
     lastPosition = offset;
@@ -221,25 +239,6 @@ struct LayerSorting::Walk {
     bool currentGone = false;
 
     bool run();
-    // Each sorter's frame is a chain of reads from one object to the next (sorter, transform,
-    // the renderers), each waiting for the one before. Asking the cache for the links of the
-    // sorters a few places ahead, one link further each step, lets them overlap.
-    static void prefetchLines(const void* from, const void* to) {
-        const auto first = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t{63};
-        for (auto at = first; at < reinterpret_cast<std::uintptr_t>(to); at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
-    }
-    // The transform when it is still the one cached, else none: it may have been freed.
-    static const engine::Transform* cachedPlacement(const LayerSorting* s, std::uint64_t freed) {
-        return s->_freedSeen == freed ? s->_transform : nullptr;
-    }
-    static void prefetchFar(const LayerSorting* s) { prefetchLines(&s->newLayer, &s->_layerName + 1); }
-    static void prefetchMiddle(const LayerSorting* s, std::uint64_t freed) {
-        if (const engine::Transform* t = cachedPlacement(s, freed)) t->prefetchPlacement();
-        prefetchLines(s->_slots.data(), s->_slots.data() + s->_slots.size());
-    }
-    static void prefetchNear(const LayerSorting* s) {
-        for (const Slot& slot : s->_slots) __builtin_prefetch(slot.order, 1);
-    }
     // Only a move (of a sorter or a parent) or a new layer gives Compute work to do.
     bool needsFrame() const {
         for (LayerSorting* s : sorters) {
@@ -258,11 +257,6 @@ bool LayerSorting::Walk::run() {
     // functions added to the holder during its walk are.
     while (index < sorters.size()) {
         currentGone = false;
-        const std::uint64_t freed = engine::objectsFreed();
-        const std::size_t n = sorters.size();
-        if (index + 8 < n) prefetchFar(sorters[index + 8]);
-        if (index + 4 < n) prefetchMiddle(sorters[index + 4], freed);
-        if (index + 2 < n) prefetchNear(sorters[index + 2]);
         LayerSorting* s = sorters[index];
         bool keep = false;
         try {

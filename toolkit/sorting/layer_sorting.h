@@ -51,8 +51,8 @@ public:
     // sign × round(coordinate × 100), halves to even, in single precision.
     static int Offset(Direction direction, engine::Vec3 worldPosition);
 
-    // The fields a frame reads come first, side by side with the sorter's own below: a
-    // frame of many moving sorters waits mostly on memory.
+    // The fields a frame reads come first, side by side with the sorter's own below, so that
+    // a moving sorter's frame touches few cache lines.
     int newLayer = 0;
     SortingLayerEnum sortingLayer;
     Direction direction = Direction::LeftToRight;
@@ -62,6 +62,8 @@ public:
 
 private:
     bool _namesSet = false;            // every slot had the layer name at that time
+    bool _someUnstamped = false;       // a slot whose name is compared at each change
+    bool _layerNameKnown = false;      // `_layerName` was found (not empty)
     int _layerNameOf = -1;             // the layer id `_layerName` names
     std::uint64_t _seenAt = 0;         // change clock when the position was last read
     engine::Transform* _transform = nullptr;
@@ -79,8 +81,9 @@ private:
     };
     std::vector<Slot> _slots;
     std::uint64_t _namesSeen = 0;  // the sprite renderers' name stamp after the last Apply
-    const SpriteOrderChild* _slotsFor = nullptr;
-    std::size_t _slotsCount = 0;
+    const SpriteOrderChild* _slotsFor = nullptr;  // the `sprites` the slots were made from
+    const SpriteOrderChild* _slotsForEnd = nullptr;
+    // The hot fields end here.
     std::string _layerName;  // name of the layer last applied, looked up once per change
 
 public:
@@ -88,6 +91,7 @@ public:
 
 private:
     void Apply();
+    void applyNames(bool allNames);  // sets the layer name back where it differs
     bool computeFrame();  // Compute, inline for the walk
     // The enabled sorters registered one after another, with no other holder function between
     // them, share one holder function that walks them in that order: the same calls in the

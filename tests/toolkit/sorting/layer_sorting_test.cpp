@@ -1,6 +1,7 @@
 // Orders in layer that follow position, and the layer-name table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
@@ -40,6 +41,12 @@ TEST(LayerSortingOffset, RoundsHalvesToEvenInEachDirection) {
         {D::FrontToBack, {0, 0, 0.5f}, -50},   {D::BackToFront, {0, 0, 0.5f}, 50},
     };
     for (auto& c : cases) EXPECT_EQ(LayerSorting::Offset(c.direction, c.position), c.offset) << int(c.direction);
+    // Eighths scale to exact halves and whole numbers, of both signs: the same as nearbyint.
+    for (int k = -800; k <= 800; ++k) {
+        const float x = float(k) / 8.0f;
+        EXPECT_EQ(LayerSorting::Offset(D::LeftToRight, {x, 0, 0}), int(std::nearbyint(x * 100.0f))) << x;
+        EXPECT_EQ(LayerSorting::Offset(D::DownToUp, {0, x, 0}), -int(std::nearbyint(x * 100.0f))) << x;
+    }
 }
 
 class LayerSortingTest : public ::testing::Test {
