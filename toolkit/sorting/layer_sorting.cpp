@@ -133,7 +133,7 @@ void LayerSorting::buildSlots() {
     }
     _slotsFor = sprites.data();
     _slotsForEnd = std::to_address(sprites.end());
-    _someUnstamped = std::any_of(_slots.begin(), _slots.end(), [](const Slot& s) { return !s.stamped; });
+    noteUnstamped();
     _namesSet = false;
 }
 
@@ -147,6 +147,10 @@ void LayerSorting::dropDeadSlots() {
     }
     _slots.resize(kept);
     _slotTokens.resize(kept);
+    noteUnstamped();
+}
+
+void LayerSorting::noteUnstamped() {
     _someUnstamped = std::any_of(_slots.begin(), _slots.end(), [](const Slot& s) { return !s.stamped; });
 }
 

@@ -104,6 +104,7 @@ private:
     std::vector<std::shared_ptr<engine::LifeToken>> _slotTokens;  // each slot's renderer's life token
     void buildSlots();
     void dropDeadSlots();
+    void noteUnstamped();  // sets _someUnstamped from the slots
     // The object's transform and the slots still standing, looked at again only after some
     // object was freed (a rect transform taking the plain one's place frees the plain one).
     void lookAgainAfterFrees();

@@ -23,6 +23,7 @@
 #include "loopback_server.h"
 #include "support/case_name.h"
 #include "support/loop_fixture.h"
+#include "support/mapped_library.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -486,28 +487,18 @@ TEST_F(NetLoopTest, FramesCompleteRequestsOnTheMainThread) {
 
 }  // namespace
 
-namespace {
-bool mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(library) != std::string::npos) return true;
-    return false;
-}
-}  // namespace
-
 // The network library (and the two dozen it brings) is opened by the first request, not at start.
 TEST_F(NetTest, TheNetworkLibraryOpensWithTheFirstRequest) {
     // Alone in its process (as ctest runs it) nothing has asked for a download yet.
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
-        EXPECT_FALSE(mapped("libcurl.so")) << "mapped before any request";
+        EXPECT_FALSE(ww::test::LibraryMapped("libcurl.so")) << "mapped before any request";
         EXPECT_FALSE(net::libraryOpened());
     }
     auto r = text(server_.url("/hello"));
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->ok) << r->error;
     EXPECT_TRUE(net::libraryOpened());
-    EXPECT_TRUE(mapped("libcurl.so"));
+    EXPECT_TRUE(ww::test::LibraryMapped("libcurl.so"));
 }
 
 struct LibraryCase {

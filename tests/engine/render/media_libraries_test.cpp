@@ -24,6 +24,7 @@
 #include "engine/world.h"
 #include "support/case_name.h"
 #include "support/fresh_state.h"
+#include "support/mapped_library.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ using nlohmann::json;
 namespace media = engine::media;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf";
-
-bool mapped(const std::string& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(library) != std::string::npos) return true;
-    return false;
-}
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -129,19 +122,19 @@ TEST_F(MediaLibraryTest, TheLibrariesOpenWithTheFirstPictureAndTheFirstText) {
     // and written nothing.
     engine::app::step();
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
-        EXPECT_FALSE(mapped("libSDL2_image")) << "opened before any picture";
-        EXPECT_FALSE(mapped("libSDL2_ttf")) << "opened before any text";
-        EXPECT_FALSE(mapped("libfreetype")) << "opened before any text";
+        EXPECT_FALSE(ww::test::LibraryMapped("libSDL2_image")) << "opened before any picture";
+        EXPECT_FALSE(ww::test::LibraryMapped("libSDL2_ttf")) << "opened before any text";
+        EXPECT_FALSE(ww::test::LibraryMapped("libfreetype")) << "opened before any text";
         EXPECT_FALSE(media::imagesOpened());
         EXPECT_FALSE(media::fontsOpened());
     }
     EXPECT_EQ(loadPictures(), std::vector<int>(4, 16));
     EXPECT_TRUE(media::imagesOpened());
-    EXPECT_TRUE(mapped("libSDL2_image"));
+    EXPECT_TRUE(ww::test::LibraryMapped("libSDL2_image"));
 
     EXPECT_GT(engine::ui::measureText(kFont, "Wisp", 20, 0).x, 0);
     EXPECT_TRUE(media::fontsOpened());
-    EXPECT_TRUE(mapped("libSDL2_ttf"));
+    EXPECT_TRUE(ww::test::LibraryMapped("libSDL2_ttf"));
 }
 
 struct LibraryCase {

@@ -16,6 +16,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/video/video_player.h"
 #include "support/loop_fixture.h"
+#include "support/mapped_library.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ protected:
 };
 
 // The video libraries (and the fifty they bring) are opened by the first film, not at start.
-bool videoLibrariesMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libavcodec.so") != std::string::npos) return true;
-    return false;
-}
+bool videoLibrariesMapped() { return ww::test::LibraryMapped("libavcodec.so"); }
 
 TEST_F(VideoPlayerTest, TheVideoLibrariesOpenWithTheFirstFilm) {
     // Alone in its process (as ctest runs it) nothing has played a film yet; in a run of the
